@@ -1,0 +1,173 @@
+#include "Collation.h"
+
+#include <QChar>
+#include <algorithm>
+
+namespace Collation {
+
+namespace {
+// Decodes one code point; malformed bytes come back as themselves.
+inline char32_t next(std::string_view s, size_t &i)
+{
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int len = (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC0) ? 2 : 1;
+    if (i + size_t(len) > s.size() || len == 1) {
+        ++i;
+        return c;
+    }
+    char32_t cp = c & (0xFF >> (len + 1));
+    for (int k = 1; k < len; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+    i += size_t(len);
+    return cp;
+}
+
+inline char32_t lower(char32_t cp)
+{
+    if (cp < 0x80)
+        return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+    if (cp > 0xFFFF)
+        return cp;
+    return QChar(char16_t(cp)).toLower().unicode();
+}
+
+// Weights fit 16 bits: ASCII non-letters 0..127, Latin letters 200..304, others above.
+inline uint32_t weight(char32_t cp)
+{
+    cp = lower(cp);
+    if (cp >= 'a' && cp <= 'z')
+        return 200 + (cp - 'a') * 4;
+    switch (cp) {
+    case 0x010D: return 200 + ('c' - 'a') * 4 + 1; // č
+    case 0x0107: return 200 + ('c' - 'a') * 4 + 2; // ć
+    case 0x0111: return 200 + ('d' - 'a') * 4 + 1; // đ
+    case 0x0161: return 200 + ('s' - 'a') * 4 + 1; // š
+    case 0x017E: return 200 + ('z' - 'a') * 4 + 1; // ž
+    default: break;
+    }
+    if (cp < 0x80)
+        return cp;
+    return 400 + std::min<uint32_t>(cp, 65000);
+}
+
+void appendUtf8(std::string &out, char32_t cp)
+{
+    if (cp < 0x80)
+        out += char(cp);
+    else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+} // namespace
+
+int compare(std::string_view a, std::string_view b)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+        if (ca < 0x80 && cb < 0x80) {
+            if (ca == cb) {
+                ++i;
+                ++j;
+                continue;
+            }
+            const uint32_t wa = weight(ca), wb = weight(cb);
+            ++i;
+            ++j;
+            if (wa != wb)
+                return wa < wb ? -1 : 1;
+            continue;
+        }
+        const uint32_t wa = weight(next(a, i)), wb = weight(next(b, j));
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+uint64_t prefixKey(std::string_view s)
+{
+    uint64_t k = 0;
+    size_t i = 0;
+    int n = 0;
+    for (; n < 4 && i < s.size(); ++n)
+        k = (k << 16) | (weight(next(s, i)) + 1);
+    // Shorter strings sort first: their missing letters weigh 0.
+    for (; n < 4; ++n)
+        k <<= 16;
+    return k;
+}
+
+std::string fold(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size())
+        appendUtf8(out, lower(next(s, i)));
+    return out;
+}
+
+std::string fold(const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    return fold(std::string_view(u.constData(), size_t(u.size())));
+}
+
+bool startsWith(std::string_view value, std::string_view p)
+{
+    size_t i = 0, j = 0;
+    while (j < p.size()) {
+        if (i >= value.size())
+            return false;
+        const unsigned char cv = static_cast<unsigned char>(value[i]);
+        if (cv < 0x80) {
+            const char lc = char((cv >= 'A' && cv <= 'Z') ? cv + 32 : cv);
+            if (lc != p[j])
+                return false;
+            ++i;
+            ++j;
+            continue;
+        }
+        const char32_t a = lower(next(value, i));
+        const char32_t b = next(p, j);
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+bool contains(std::string_view value, std::string_view needle)
+{
+    if (needle.empty())
+        return true;
+    for (size_t start = 0; start < value.size(); ++start) {
+        // Only start at code-point boundaries.
+        if ((static_cast<unsigned char>(value[start]) & 0xC0) == 0x80)
+            continue;
+        if (startsWith(value.substr(start), needle))
+            return true;
+    }
+    return false;
+}
+
+} // namespace Collation

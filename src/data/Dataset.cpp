@@ -1,0 +1,1217 @@
+#include "Dataset.h"
+
+#include "Collation.h"
+#include "DbError.h"
+#include "Format.h"
+#include "Schema.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <stdexcept>
+
+QString datasetStateName(DatasetState s)
+{
+    switch (s) {
+    case DatasetState::Inactive: return QStringLiteral("Inactive");
+    case DatasetState::Browse: return QStringLiteral("Browse");
+    case DatasetState::Insert: return QStringLiteral("Insert");
+    case DatasetState::Edit: return QStringLiteral("Edit");
+    }
+    return QString();
+}
+
+// ---------------------------------------------------------------- Field
+
+QString Field::fieldName() const
+{
+    return m_ds->m_store.info(m_index).name;
+}
+
+QString Field::displayLabel() const
+{
+    const QString n = fieldName();
+    const QString l = m_ds->m_labels.value(n.toLower());
+    return l.isEmpty() ? n : l;
+}
+
+FieldType Field::dataType() const
+{
+    return m_ds->m_store.info(m_index).type.type;
+}
+
+int Field::size() const
+{
+    return m_ds->m_store.info(m_index).type.size;
+}
+
+int Field::scale() const
+{
+    return m_ds->m_store.info(m_index).type.scale;
+}
+
+FieldKind Field::kind() const
+{
+    return m_index >= m_ds->m_dataColumns ? FieldKind::Calculated : FieldKind::Data;
+}
+
+QString Field::baseTable() const
+{
+    return m_ds->m_store.info(m_index).baseTable;
+}
+
+QString Field::baseColumn() const
+{
+    return m_ds->m_store.info(m_index).baseColumn;
+}
+
+QString Field::displayFormat() const
+{
+    return m_ds->m_formats.value(fieldName().toLower());
+}
+
+bool Field::isSearchable() const
+{
+    const FieldType t = dataType();
+    return t == FieldType::Text || t == FieldType::FixedText || t == FieldType::Integer || t == FieldType::Decimal;
+}
+
+bool Field::isReadOnly() const
+{
+    return kind() != FieldKind::Data || m_ds->m_readOnly;
+}
+
+bool Field::isNull() const
+{
+    return m_ds->currentIsNull(m_index);
+}
+
+QVariant Field::value() const
+{
+    return m_ds->currentValue(m_index);
+}
+
+void Field::setValue(const QVariant &v)
+{
+    m_ds->setCurrentValue(m_index, v);
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return QString();
+    switch (dataType()) {
+    case FieldType::Decimal: return v.value<Decimal>().format(scale(), false);
+    case FieldType::Float: return Format::plainNumber(v.toDouble());
+    case FieldType::Date: return Format::date(v.toDate());
+    case FieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: break;
+    }
+    return v.toString();
+}
+
+QString Field::displayText() const
+{
+    return Dataset::displayTextOf(value(), dataType(), scale(), displayFormat());
+}
+
+qint64 Field::asInteger() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    if (v.userType() == qMetaTypeId<Decimal>())
+        return v.value<Decimal>().rescaled(0).units();
+    return v.toLongLong();
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0.0;
+    if (v.userType() == qMetaTypeId<Decimal>())
+        return v.value<Decimal>().toDouble();
+    return v.toDouble();
+}
+
+Decimal Field::asDecimal() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return Decimal(0, scale());
+    if (v.userType() == qMetaTypeId<Decimal>())
+        return v.value<Decimal>();
+    if (dataType() == FieldType::Float)
+        return Decimal::fromDouble(v.toDouble(), 6);
+    const auto d = Decimal::parse(v.toString());
+    return d ? *d : Decimal();
+}
+
+QDate Field::asDate() const
+{
+    return value().toDate();
+}
+
+bool Field::asBoolean() const
+{
+    return value().toBool();
+}
+
+bool Field::isModified() const
+{
+    return m_ds->isEditing() && m_index < int(m_ds->m_modified.size()) && m_ds->m_modified[size_t(m_index)];
+}
+
+// ---------------------------------------------------------------- Dataset
+
+Dataset::Dataset(const QString &name, QObject *parent) : QObject(parent)
+{
+    setObjectName(name);
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setConnection(Connection *c)
+{
+    if (c == m_connection)
+        return;
+    close();
+    m_connection = c;
+}
+
+void Dataset::setCommandText(const QString &sql)
+{
+    close();
+    m_sql = sql;
+}
+
+void Dataset::setParameter(const QString &name, const QVariant &value)
+{
+    QString n = name;
+    if (n.startsWith(QLatin1Char('@')) || n.startsWith(QLatin1Char(':')))
+        n.remove(0, 1);
+    for (auto it = m_params.begin(); it != m_params.end(); ++it)
+        if (it.key().compare(n, Qt::CaseInsensitive) == 0) {
+            it.value() = value;
+            return;
+        }
+    m_params.insert(n, value);
+}
+
+QVariant Dataset::parameter(const QString &name) const
+{
+    QString n = name;
+    if (n.startsWith(QLatin1Char('@')) || n.startsWith(QLatin1Char(':')))
+        n.remove(0, 1);
+    for (auto it = m_params.begin(); it != m_params.end(); ++it)
+        if (it.key().compare(n, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return QVariant();
+}
+
+QString Dataset::baseTable() const
+{
+    if (!m_baseTable.isEmpty())
+        return m_baseTable;
+    for (int c = 0; c < m_dataColumns; ++c)
+        if (!m_store.info(c).baseTable.isEmpty())
+            return m_store.info(c).baseTable;
+    return QString();
+}
+
+void Dataset::setFieldLabel(const QString &field, const QString &label)
+{
+    m_labels.insert(field.toLower(), label);
+}
+
+void Dataset::setFieldFormat(const QString &field, const QString &format)
+{
+    m_formats.insert(field.toLower(), format);
+}
+
+void Dataset::setFieldType(const QString &field, FieldType type, int scale, int size)
+{
+    TypeInfo t;
+    t.type = type;
+    t.scale = scale;
+    t.size = size;
+    m_types.insert(field, t);
+}
+
+void Dataset::addCalculatedField(const QString &name, FieldType type,
+                                 std::function<QVariant(const Dataset &, int)> calc, int scale)
+{
+    Calc c;
+    c.name = name;
+    c.type.type = type;
+    c.type.scale = scale;
+    c.fn = std::move(calc);
+    m_calcs.push_back(std::move(c));
+}
+
+void Dataset::checkActive() const
+{
+    if (!isActive())
+        throw DbError(DbError::Other, QStringLiteral("Skup podataka %1 nije otvoren").arg(objectName()));
+}
+
+void Dataset::open()
+{
+    if (isActive())
+        return;
+    if (!m_connection || !m_connection->isOpen())
+        throw DbError(DbError::ConnectionFailed,
+                      QStringLiteral("Skup podataka %1 nema otvorenu vezu sa bazom").arg(objectName()));
+    load();
+    m_state = DatasetState::Browse;
+    applySort();
+    applyFilter(false);
+    setPos(m_view.empty() ? -1 : 0);
+    m_bof = true;
+    m_eof = m_view.empty();
+    emit stateChanged();
+    emitReset();
+}
+
+void Dataset::load()
+{
+    RowStore rs;
+    m_connection->exec(m_sql, m_params, &rs, m_types.isEmpty() ? nullptr : &m_types);
+    m_store = std::move(rs);
+    m_dataColumns = m_store.columnCount();
+    for (const Calc &c : m_calcs) {
+        ColumnInfo ci;
+        ci.name = c.name;
+        ci.type = c.type;
+        m_store.addColumn(ci);
+    }
+    m_deleted.assign(size_t(m_store.rowCount()), 0);
+    computeCalculated(0);
+    rebuildFields();
+    // Sort keys refer to columns by index; names may have moved.
+    const QString sortText = m_sortText;
+    m_sortKeys.clear();
+    m_sortText.clear();
+    try {
+        setSort(sortText);
+    } catch (const DbError &) {
+        m_sortKeys.clear();
+    }
+    m_sortText = sortText;
+}
+
+void Dataset::computeCalculated(int fromRow)
+{
+    for (size_t k = 0; k < m_calcs.size(); ++k) {
+        const int col = m_dataColumns + int(k);
+        for (int r = fromRow; r < m_store.rowCount(); ++r)
+            m_store.setValue(r, col, m_calcs[k].fn(*this, r));
+    }
+}
+
+void Dataset::rebuildFields()
+{
+    bool same = int(m_fields.size()) == m_store.columnCount();
+    if (same)
+        return; // fields are views by index; names are read from the store
+    m_fields.clear();
+    for (int c = 0; c < m_store.columnCount(); ++c)
+        m_fields.push_back(std::make_unique<Field>(this, c));
+}
+
+void Dataset::close()
+{
+    if (!isActive())
+        return;
+    if (isEditing())
+        cancel();
+    m_store.clear();
+    m_deleted.clear();
+    m_sorted.clear();
+    m_view.clear();
+    m_pos = -1;
+    m_bof = m_eof = true;
+    m_state = DatasetState::Inactive;
+    emit stateChanged();
+    emitReset();
+}
+
+void Dataset::requery()
+{
+    checkActive();
+    if (isEditing())
+        cancel();
+    // Keep the place by the row's key where the base table has one.
+    QVariantList keyValues;
+    QStringList keyFields;
+    const int oldPos = m_pos;
+    if (m_pos >= 0) {
+        const QString table = baseTable();
+        if (!table.isEmpty()) {
+            try {
+                keyFields = m_connection->schema().primaryKey(table);
+            } catch (const DbError &) {
+                keyFields.clear();
+            }
+            for (const QString &k : keyFields) {
+                const int c = fieldIndex(k);
+                if (c < 0) {
+                    keyFields.clear();
+                    break;
+                }
+                keyValues << m_store.value(m_view[size_t(m_pos)], c);
+            }
+        }
+    }
+    load();
+    applySort();
+    applyFilter(false);
+    int pos = m_view.empty() ? -1 : 0;
+    if (!keyFields.isEmpty() && !m_view.empty()) {
+        std::vector<int> cols;
+        for (const QString &k : keyFields)
+            cols.push_back(fieldIndex(k));
+        for (size_t i = 0; i < m_view.size(); ++i) {
+            bool match = true;
+            for (size_t k = 0; k < cols.size() && match; ++k)
+                match = m_store.value(m_view[i], cols[k]) == keyValues[qsizetype(k)];
+            if (match) {
+                pos = int(i);
+                break;
+            }
+        }
+    } else if (oldPos >= 0 && !m_view.empty()) {
+        pos = std::min(oldPos, int(m_view.size()) - 1);
+    }
+    m_pos = pos;
+    m_bof = m_pos <= 0;
+    m_eof = m_view.empty();
+    emitReset();
+    emit currentChanged();
+}
+
+void Dataset::emitReset()
+{
+    if (m_disabled == 0)
+        emit dataReset();
+}
+
+void Dataset::enableControls()
+{
+    if (m_disabled > 0 && --m_disabled == 0) {
+        emit dataReset();
+        emit currentChanged();
+    }
+}
+
+// ---------------------------------------------------------------- navigation
+
+void Dataset::setPos(int pos)
+{
+    if (pos == m_pos)
+        return;
+    m_pos = pos;
+    if (m_disabled == 0)
+        emit currentChanged();
+}
+
+void Dataset::checkBrowse()
+{
+    // Leaving a row that is being edited saves it first, as every dataset does.
+    if (isEditing())
+        post();
+}
+
+void Dataset::first()
+{
+    checkActive();
+    checkBrowse();
+    setPos(m_view.empty() ? -1 : 0);
+    m_bof = true;
+    m_eof = m_view.empty();
+}
+
+void Dataset::last()
+{
+    checkActive();
+    checkBrowse();
+    setPos(int(m_view.size()) - 1);
+    m_eof = true;
+    m_bof = m_view.empty();
+}
+
+void Dataset::next()
+{
+    checkActive();
+    checkBrowse();
+    if (m_pos + 1 < int(m_view.size())) {
+        setPos(m_pos + 1);
+        m_bof = m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void Dataset::prior()
+{
+    checkActive();
+    checkBrowse();
+    if (m_pos > 0) {
+        setPos(m_pos - 1);
+        m_bof = m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+void Dataset::setRecNo(int recNo)
+{
+    checkActive();
+    checkBrowse();
+    if (m_view.empty())
+        return;
+    setPos(std::clamp(recNo - 1, 0, int(m_view.size()) - 1));
+    m_bof = m_eof = false;
+}
+
+Bookmark Dataset::bookmark() const
+{
+    if (!isActive() || m_pos < 0)
+        return InvalidBookmark;
+    return m_view[size_t(m_pos)];
+}
+
+bool Dataset::bookmarkValid(Bookmark b) const
+{
+    return b >= 0 && b < int(m_deleted.size()) && !m_deleted[size_t(b)]
+           && std::find(m_view.begin(), m_view.end(), b) != m_view.end();
+}
+
+void Dataset::gotoBookmark(Bookmark b)
+{
+    checkActive();
+    checkBrowse();
+    auto it = std::find(m_view.begin(), m_view.end(), b);
+    if (it == m_view.end())
+        throw DbError(DbError::Other, QStringLiteral("Zapis nije pronađen"));
+    setPos(int(it - m_view.begin()));
+    m_bof = m_eof = false;
+}
+
+int Dataset::currentStorageRow() const
+{
+    return (m_pos >= 0 && m_pos < int(m_view.size())) ? m_view[size_t(m_pos)] : -1;
+}
+
+bool Dataset::locate(const QString &fields, const QVariantList &values, LocateOptions opt)
+{
+    checkActive();
+    const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (names.isEmpty() || names.size() != values.size())
+        throw DbError(DbError::Other, QStringLiteral("Neispravan poziv pretrage"));
+    struct Key {
+        int col;
+        bool text;
+        std::string folded;
+        QVariant value;
+        bool isNull;
+    };
+    std::vector<Key> keys;
+    for (int i = 0; i < names.size(); ++i) {
+        const Field &f = fieldByName(names.at(i).trimmed());
+        Key k;
+        k.col = f.index();
+        k.text = isTextType(f.dataType());
+        k.value = values.at(i);
+        k.isNull = k.value.isNull() || !k.value.isValid();
+        if (!k.isNull) {
+            // Any field can be sought by its text; fixed-width texts without their padding.
+            if (k.text) {
+                QString s = k.value.toString();
+                if (!opt.partialKey && f.dataType() == FieldType::FixedText)
+                    while (s.endsWith(QLatin1Char(' ')))
+                        s.chop(1);
+                k.folded = opt.caseInsensitive ? Collation::fold(s) : s.toStdString();
+            } else {
+                QVariant tmp = k.value;
+                RowStore probe(std::vector<ColumnInfo>{m_store.info(k.col)});
+                probe.appendRow();
+                try {
+                    probe.setValue(0, 0, tmp);
+                    k.value = probe.value(0, 0);
+                } catch (const std::invalid_argument &) {
+                    return false; // a text that is no number matches no number
+                }
+            }
+        }
+        keys.push_back(std::move(k));
+    }
+    for (size_t i = 0; i < m_view.size(); ++i) {
+        const int r = m_view[i];
+        bool match = true;
+        for (const Key &k : keys) {
+            const bool n = m_store.isNull(r, k.col);
+            if (k.isNull) {
+                match = n;
+            } else if (n) {
+                match = false;
+            } else if (k.text) {
+                std::string_view v = m_store.utf8(r, k.col);
+                if (opt.anywhere)
+                    match = opt.caseInsensitive ? Collation::contains(v, k.folded)
+                                                : v.find(k.folded) != std::string_view::npos;
+                else if (opt.partialKey)
+                    match = opt.caseInsensitive ? Collation::startsWith(v, k.folded)
+                                                : v.substr(0, k.folded.size()) == k.folded;
+                else {
+                    std::string_view t = v;
+                    while (!t.empty() && t.back() == ' ')
+                        t.remove_suffix(1);
+                    match = opt.caseInsensitive ? (Collation::fold(t) == k.folded) : t == k.folded;
+                }
+            } else {
+                match = m_store.value(r, k.col) == k.value;
+            }
+            if (!match)
+                break;
+        }
+        if (match) {
+            checkBrowse();
+            setPos(int(i));
+            m_bof = m_eof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- sort and filter
+
+void Dataset::setSort(const QString &sortText)
+{
+    std::vector<SortKey> keys;
+    const QStringList parts = QString(sortText).replace(QLatin1Char(';'), QLatin1Char(',')).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &p : parts) {
+        const QStringList w = p.simplified().split(QLatin1Char(' '));
+        if (w.isEmpty() || w.first().isEmpty())
+            continue;
+        bool desc = false;
+        if (w.size() > 1) {
+            const QString d = w.at(1).toUpper();
+            if (d == QLatin1String("DESC"))
+                desc = true;
+            else if (d != QLatin1String("ASC"))
+                throw DbError(DbError::Other, QStringLiteral("Neispravan redosled: %1").arg(sortText));
+        }
+        if (w.size() > 2)
+            throw DbError(DbError::Other, QStringLiteral("Neispravan redosled: %1").arg(sortText));
+        const int col = isActive() ? fieldIndex(w.first()) : -1;
+        if (isActive() && col < 0)
+            throw DbError(DbError::Other, QStringLiteral("Polje %1 ne postoji").arg(w.first()));
+        keys.push_back({col, desc});
+    }
+    if (isActive() && isEditing())
+        post();
+    m_sortText = sortText;
+    m_sortKeys = keys;
+    if (isActive() && m_state == DatasetState::Browse) {
+        const int cur = currentStorageRow();
+        applySort();
+        applyFilter(false);
+        auto it = std::find(m_view.begin(), m_view.end(), cur);
+        m_pos = it == m_view.end() ? (m_view.empty() ? -1 : 0) : int(it - m_view.begin());
+        emitReset();
+        if (m_disabled == 0)
+            emit currentChanged();
+    }
+}
+
+void Dataset::setIndexFieldNames(const QString &names)
+{
+    m_indexFieldNames = names;
+    QString s = names;
+    s.replace(QLatin1Char(';'), QStringLiteral(", "));
+    try {
+        setSort(s);
+    } catch (const DbError &) {
+        // An index on a column the query does not have orders nothing.
+        m_sortText = s;
+        m_sortKeys.clear();
+    }
+}
+
+int Dataset::compareRows(int a, int b) const
+{
+    for (const SortKey &k : m_sortKeys) {
+        const bool na = m_store.isNull(a, k.col), nb = m_store.isNull(b, k.col);
+        int c = 0;
+        if (na || nb) {
+            c = na == nb ? 0 : (na ? -1 : 1);
+        } else {
+            switch (m_store.info(k.col).type.type) {
+            case FieldType::Text:
+            case FieldType::FixedText:
+            case FieldType::Memo:
+                c = Collation::compare(m_store.utf8(a, k.col), m_store.utf8(b, k.col));
+                break;
+            case FieldType::Float: {
+                const double x = m_store.real(a, k.col), y = m_store.real(b, k.col);
+                c = x < y ? -1 : (x > y ? 1 : 0);
+                break;
+            }
+            case FieldType::Unknown:
+            case FieldType::Blob:
+                c = QVariant::compare(m_store.value(a, k.col), m_store.value(b, k.col)) == QPartialOrdering::Less ? -1 : 0;
+                break;
+            default: {
+                const qint64 x = m_store.integer(a, k.col), y = m_store.integer(b, k.col);
+                if (m_store.info(k.col).type.type == FieldType::Decimal) {
+                    const Decimal dx = m_store.decimal(a, k.col), dy = m_store.decimal(b, k.col);
+                    c = dx < dy ? -1 : (dy < dx ? 1 : 0);
+                } else
+                    c = x < y ? -1 : (x > y ? 1 : 0);
+                break;
+            }
+            }
+        }
+        if (c != 0)
+            return k.desc ? -c : c;
+    }
+    return 0;
+}
+
+void Dataset::applySort()
+{
+    m_sorted.clear();
+    m_sorted.reserve(size_t(m_store.rowCount()));
+    for (int r = 0; r < m_store.rowCount(); ++r)
+        if (!m_deleted[size_t(r)])
+            m_sorted.push_back(r);
+    if (m_sortKeys.empty())
+        return;
+    const SortKey &k0 = m_sortKeys.front();
+    if (isTextType(m_store.info(k0.col).type.type)) {
+        // Four letters' worth of weight per row decide most comparisons cheaply.
+        std::vector<uint64_t> prefix(size_t(m_store.rowCount()));
+        for (int r : m_sorted)
+            prefix[size_t(r)] = m_store.isNull(r, k0.col) ? 0 : Collation::prefixKey(m_store.utf8(r, k0.col)) | 1;
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) {
+            const uint64_t pa = prefix[size_t(a)], pb = prefix[size_t(b)];
+            if (pa != pb)
+                return k0.desc ? pa > pb : pa < pb;
+            return compareRows(a, b) < 0;
+        });
+        return;
+    }
+    std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) { return compareRows(a, b) < 0; });
+}
+
+void Dataset::setFilterConditions(const QList<FilterCondition> &conditions)
+{
+    m_filterConds = conditions;
+    if (isActive() && m_filtered) {
+        applyFilter(true);
+        emitReset();
+        if (m_disabled == 0)
+            emit currentChanged();
+    }
+}
+
+void Dataset::setFilterFunction(std::function<bool(const Dataset &, int)> f)
+{
+    m_filterFn = std::move(f);
+    if (isActive() && m_filtered) {
+        applyFilter(true);
+        emitReset();
+    }
+}
+
+void Dataset::setFiltered(bool on)
+{
+    if (isActive() && isEditing())
+        post();
+    m_filtered = on;
+    if (isActive()) {
+        applyFilter(true);
+        emitReset();
+        if (m_disabled == 0)
+            emit currentChanged();
+    }
+}
+
+bool Dataset::rowPasses(int r) const
+{
+    for (const CompiledCond &c : m_compiled) {
+        if (!c.valid)
+            return false;
+        if (m_store.isNull(r, c.col))
+            return false;
+        const FieldType t = m_store.info(c.col).type.type;
+        if (c.op == FilterCondition::Like) {
+            if (isTextType(t)) {
+                std::string_view v = m_store.utf8(r, c.col);
+                if (!(c.anywhere ? Collation::contains(v, c.folded) : Collation::startsWith(v, c.folded)))
+                    return false;
+            } else {
+                const std::string v = Collation::fold(m_store.text(r, c.col));
+                if (!(c.anywhere ? Collation::contains(v, c.folded) : Collation::startsWith(v, c.folded)))
+                    return false;
+            }
+        } else {
+            if (c.numeric) {
+                if (!(m_store.decimal(r, c.col) == c.number))
+                    return false;
+            } else {
+                std::string_view v = m_store.utf8(r, c.col);
+                while (!v.empty() && v.back() == ' ')
+                    v.remove_suffix(1);
+                if (Collation::fold(v) != c.folded)
+                    return false;
+            }
+        }
+    }
+    if (m_filterFn && !m_filterFn(*this, r))
+        return false;
+    return true;
+}
+
+void Dataset::applyFilter(bool keepPlace)
+{
+    const int cur = keepPlace ? currentStorageRow() : -1;
+    m_compiled.clear();
+    if (m_filtered) {
+        for (const FilterCondition &fc : m_filterConds) {
+            if (fc.value.isEmpty())
+                continue;
+            CompiledCond c{};
+            c.col = fieldIndex(fc.field);
+            c.op = fc.op;
+            c.anywhere = fc.anywhere;
+            c.valid = c.col >= 0;
+            if (c.valid) {
+                const FieldType t = m_store.info(c.col).type.type;
+                c.folded = Collation::fold(fc.value);
+                c.numeric = fc.op == FilterCondition::Equals && isNumericType(t);
+                if (c.numeric) {
+                    auto d = Decimal::parse(fc.value.trimmed());
+                    if (!d)
+                        d = Decimal::parseUser(fc.value.trimmed());
+                    // A value that is no number matches no row rather than failing.
+                    c.valid = d.has_value();
+                    if (d)
+                        c.number = *d;
+                }
+            }
+            m_compiled.push_back(c);
+        }
+    }
+    if (!m_filtered || (m_compiled.empty() && !m_filterFn)) {
+        m_view = m_sorted;
+    } else {
+        m_view.clear();
+        m_view.reserve(m_sorted.size());
+        for (int r : m_sorted)
+            if (rowPasses(r))
+                m_view.push_back(r);
+    }
+    if (keepPlace) {
+        auto it = std::find(m_view.begin(), m_view.end(), cur);
+        m_pos = it == m_view.end() ? (m_view.empty() ? -1 : 0) : int(it - m_view.begin());
+    } else {
+        m_pos = m_view.empty() ? -1 : std::clamp(m_pos, 0, int(m_view.size()) - 1);
+    }
+    m_eof = m_view.empty();
+    m_bof = m_pos <= 0;
+}
+
+// ---------------------------------------------------------------- fields and values
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    return m_store.indexOf(name.trimmed());
+}
+
+Field *Dataset::findField(const QString &name)
+{
+    const int i = fieldIndex(name);
+    return i < 0 ? nullptr : m_fields[size_t(i)].get();
+}
+
+const Field *Dataset::findField(const QString &name) const
+{
+    const int i = fieldIndex(name);
+    return i < 0 ? nullptr : m_fields[size_t(i)].get();
+}
+
+Field &Dataset::fieldByName(const QString &name)
+{
+    Field *f = findField(name);
+    if (!f)
+        throw DbError(DbError::Other, QStringLiteral("%1: Polje '%2' nije pronađeno").arg(objectName(), name));
+    return *f;
+}
+
+const Field &Dataset::fieldByName(const QString &name) const
+{
+    const Field *f = findField(name);
+    if (!f)
+        throw DbError(DbError::Other, QStringLiteral("%1: Polje '%2' nije pronađeno").arg(objectName(), name));
+    return *f;
+}
+
+QVariant Dataset::currentValue(int col) const
+{
+    if (isEditing())
+        return m_buffer.value(0, col);
+    const int r = currentStorageRow();
+    return r < 0 ? QVariant() : m_store.value(r, col);
+}
+
+bool Dataset::currentIsNull(int col) const
+{
+    if (isEditing())
+        return m_buffer.isNull(0, col);
+    const int r = currentStorageRow();
+    return r < 0 || m_store.isNull(r, col);
+}
+
+void Dataset::setCurrentValue(int col, const QVariant &v)
+{
+    if (!isEditing())
+        throw DbError(DbError::Other,
+                      QStringLiteral("%1: skup podataka nije u režimu unosa ili izmene").arg(objectName()));
+    if (col >= m_dataColumns)
+        throw DbError(DbError::Other, QStringLiteral("Polje %1 se ne može menjati").arg(m_store.info(col).name));
+    try {
+        m_buffer.setValue(0, col, v);
+    } catch (const std::exception &e) {
+        throw DbError(DbError::Other, QStringLiteral("'%1' nije ispravna vrednost za polje %2")
+                                          .arg(v.toString(), m_store.info(col).name));
+    }
+    m_modified[size_t(col)] = true;
+    if (m_disabled == 0)
+        emit fieldChanged(col);
+}
+
+QVariant Dataset::valueAt(int viewRow, int col) const
+{
+    if (isEditing() && viewRow == m_pos && m_state == DatasetState::Edit)
+        return m_buffer.value(0, col);
+    return m_store.value(m_view[size_t(viewRow)], col);
+}
+
+bool Dataset::isNullAt(int viewRow, int col) const
+{
+    return m_store.isNull(m_view[size_t(viewRow)], col);
+}
+
+QString Dataset::displayTextAt(int viewRow, int col) const
+{
+    const ColumnInfo &ci = m_store.info(col);
+    const int r = m_view[size_t(viewRow)];
+    if (isTextType(ci.type.type) && !(isEditing() && viewRow == m_pos))
+        return m_store.isNull(r, col) ? QString() : QString::fromUtf8(m_store.utf8(r, col));
+    return displayTextOf(valueAt(viewRow, col), ci.type.type, ci.type.scale, m_formats.value(ci.name.toLower()));
+}
+
+QString Dataset::displayTextOf(const QVariant &v, FieldType t, int scale, const QString &format)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    switch (t) {
+    case FieldType::Decimal: {
+        const Decimal d = v.userType() == qMetaTypeId<Decimal>() ? v.value<Decimal>() : Decimal::fromDouble(v.toDouble(), scale);
+        return format.isEmpty() ? d.format(scale, false) : Format::number(d, format);
+    }
+    case FieldType::Float:
+        return format.isEmpty() ? Format::plainNumber(v.toDouble()) : Format::number(v.toDouble(), format);
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::LargeInt:
+        return format.isEmpty() ? v.toString() : Format::number(Decimal::fromInt(v.toLongLong()), format);
+    case FieldType::Date:
+        return Format::date(v.toDate());
+    case FieldType::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? Format::date(dt.date()) : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("Da") : QStringLiteral("Ne");
+    case FieldType::Blob:
+        return QStringLiteral("(BLOB)");
+    default: break;
+    }
+    return v.toString();
+}
+
+// ---------------------------------------------------------------- editing
+
+void Dataset::append()
+{
+    checkActive();
+    if (m_readOnly)
+        throw DbError(DbError::Other, QStringLiteral("%1: skup podataka je samo za čitanje").arg(objectName()));
+    if (isEditing())
+        post();
+    std::vector<ColumnInfo> cols;
+    for (int c = 0; c < m_store.columnCount(); ++c)
+        cols.push_back(m_store.info(c));
+    m_buffer = RowStore(std::move(cols));
+    m_buffer.appendRow();
+    m_modified.assign(size_t(m_store.columnCount()), false);
+    m_state = DatasetState::Insert;
+    emit stateChanged();
+    if (m_disabled == 0)
+        emit currentChanged();
+}
+
+void Dataset::edit()
+{
+    checkActive();
+    if (isEditing())
+        return;
+    if (m_readOnly)
+        throw DbError(DbError::Other, QStringLiteral("%1: skup podataka je samo za čitanje").arg(objectName()));
+    if (m_view.empty()) {
+        append();
+        return;
+    }
+    std::vector<ColumnInfo> cols;
+    for (int c = 0; c < m_store.columnCount(); ++c)
+        cols.push_back(m_store.info(c));
+    m_buffer = RowStore(std::move(cols));
+    m_buffer.appendRow();
+    const int r = currentStorageRow();
+    for (int c = 0; c < m_store.columnCount(); ++c)
+        m_buffer.setValue(0, c, m_store.value(r, c));
+    m_modified.assign(size_t(m_store.columnCount()), false);
+    m_state = DatasetState::Edit;
+    emit stateChanged();
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    m_state = DatasetState::Browse;
+    m_buffer = RowStore();
+    m_modified.clear();
+    emit stateChanged();
+    if (m_disabled == 0)
+        emit currentChanged();
+}
+
+bool Dataset::writableColumn(int col, const QString &table) const
+{
+    if (col >= m_dataColumns)
+        return false;
+    const ColumnInfo &ci = m_store.info(col);
+    if (ci.baseColumn.isEmpty() || ci.baseTable.compare(table, Qt::CaseInsensitive) != 0)
+        return false;
+    return m_connection->schema().column(table, ci.baseColumn) != nullptr;
+}
+
+QVariant Dataset::valueForWrite(int col, const QVariant &v) const
+{
+    if (v.isNull())
+        return v;
+    const TypeInfo &t = m_store.info(col).type;
+    if (t.type == FieldType::FixedText && t.size > 0) {
+        QString s = v.toString();
+        if (s.size() < t.size)
+            s = s.leftJustified(t.size, QLatin1Char(' '));
+        return s;
+    }
+    return v;
+}
+
+void Dataset::post()
+{
+    checkActive();
+    if (!isEditing())
+        return;
+    const QString table = SqlText::checkedIdentifier(baseTable());
+    Schema &schema = m_connection->schema();
+    const QStringList pk = schema.primaryKey(table);
+    std::vector<int> cols; // writable columns of the base table
+    for (int c = 0; c < m_dataColumns; ++c)
+        if (writableColumn(c, table))
+            cols.push_back(c);
+    auto colOf = [&](const QString &baseCol) {
+        for (int c : cols)
+            if (m_store.info(c).baseColumn.compare(baseCol, Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
+    };
+
+    if (m_state == DatasetState::Insert) {
+        QStringList names, marks;
+        QVariantMap params;
+        for (int c : cols) {
+            if (!m_modified[size_t(c)] && m_buffer.isNull(0, c))
+                continue;
+            const QString p = QStringLiteral("p%1").arg(params.size());
+            names << m_store.info(c).baseColumn;
+            marks << QLatin1Char(':') + p;
+            params.insert(p, valueForWrite(c, m_buffer.value(0, c)));
+        }
+        const QString sql = names.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        m_connection->exec(sql, params);
+
+        const int r = m_store.appendRow();
+        for (int c = 0; c < m_dataColumns; ++c)
+            m_store.setValue(r, c, m_buffer.value(0, c));
+        m_deleted.push_back(0);
+        // Read the row back: the engine fills defaults and pads fixed texts.
+        QStringList where;
+        QVariantMap keyParams;
+        bool keyComplete = !pk.isEmpty();
+        for (const QString &k : pk) {
+            const int c = colOf(k);
+            if (c < 0 || m_buffer.isNull(0, c)) {
+                keyComplete = false;
+                break;
+            }
+            const QString p = QStringLiteral("k%1").arg(keyParams.size());
+            where << QStringLiteral("%1 = :%2").arg(k, p);
+            keyParams.insert(p, valueForWrite(c, m_buffer.value(0, c)));
+        }
+        if (keyComplete && !cols.empty()) {
+            QStringList sel;
+            for (int c : cols)
+                sel << m_store.info(c).baseColumn;
+            RowStore back;
+            m_connection->exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sel.join(QStringLiteral(", ")), table, where.join(QStringLiteral(" AND "))),
+                               keyParams, &back);
+            if (back.rowCount() > 0)
+                for (size_t j = 0; j < cols.size(); ++j)
+                    m_store.setValue(r, cols[j], back.value(0, int(j)));
+        }
+        computeCalculated(r);
+        m_sorted.push_back(r);
+        const bool visible = !m_filtered || rowPasses(r);
+        if (visible)
+            m_view.push_back(r);
+        m_state = DatasetState::Browse;
+        m_buffer = RowStore();
+        m_modified.clear();
+        m_pos = visible ? int(m_view.size()) - 1 : (m_view.empty() ? -1 : std::clamp(m_pos, 0, int(m_view.size()) - 1));
+        m_bof = m_eof = m_view.empty();
+        emit stateChanged();
+        if (m_disabled == 0) {
+            if (visible)
+                emit rowInserted(m_pos);
+            emit currentChanged();
+        }
+        return;
+    }
+
+    // Edit
+    const int r = currentStorageRow();
+    QStringList sets, where;
+    QVariantMap params;
+    for (int c : cols) {
+        if (!m_modified[size_t(c)])
+            continue;
+        const QString p = QStringLiteral("s%1").arg(params.size());
+        sets << QStringLiteral("%1 = :%2").arg(m_store.info(c).baseColumn, p);
+        params.insert(p, valueForWrite(c, m_buffer.value(0, c)));
+    }
+    if (!sets.isEmpty()) {
+        if (pk.isEmpty())
+            throw DbError(DbError::Other, QStringLiteral("Tabela %1 nema primarni ključ").arg(table));
+        for (const QString &k : pk) {
+            const int c = colOf(k);
+            if (c < 0)
+                throw DbError(DbError::Other, QStringLiteral("Ključ %1 tabele %2 nije u skupu podataka").arg(k, table));
+            const QString p = QStringLiteral("k%1").arg(params.size());
+            where << QStringLiteral("%1 = :%2").arg(k, p);
+            params.insert(p, valueForWrite(c, m_store.value(r, c)));
+        }
+        const int n = m_connection->exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                             .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
+                                         params);
+        if (n == 0)
+            throw DbError(DbError::Other,
+                          QStringLiteral("Zapis za izmenu nije pronađen; možda ga je drugi korisnik izmenio ili obrisao."));
+        for (int c = 0; c < m_dataColumns; ++c)
+            if (m_modified[size_t(c)])
+                m_store.setValue(r, c, m_buffer.value(0, c));
+        // Read back what the engine stored (padding, rounding).
+        QStringList sel, kwhere;
+        QVariantMap kp;
+        for (int c : cols)
+            sel << m_store.info(c).baseColumn;
+        for (const QString &k : pk) {
+            const int c = colOf(k);
+            const QString p = QStringLiteral("k%1").arg(kp.size());
+            kwhere << QStringLiteral("%1 = :%2").arg(k, p);
+            kp.insert(p, valueForWrite(c, m_store.value(r, c)));
+        }
+        RowStore back;
+        m_connection->exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sel.join(QStringLiteral(", ")), table, kwhere.join(QStringLiteral(" AND "))),
+                           kp, &back);
+        if (back.rowCount() > 0)
+            for (size_t j = 0; j < cols.size(); ++j)
+                m_store.setValue(r, cols[j], back.value(0, int(j)));
+        computeCalculated(r);
+    }
+    m_state = DatasetState::Browse;
+    m_buffer = RowStore();
+    m_modified.clear();
+    emit stateChanged();
+    if (m_disabled == 0) {
+        emit rowChanged(m_pos);
+        emit currentChanged();
+    }
+}
+
+void Dataset::deleteRecord()
+{
+    checkActive();
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == DatasetState::Edit)
+        cancel();
+    if (m_view.empty())
+        throw DbError(DbError::Other, QStringLiteral("Nema podataka za brisanje"));
+    if (m_readOnly)
+        throw DbError(DbError::Other, QStringLiteral("%1: skup podataka je samo za čitanje").arg(objectName()));
+    const QString table = SqlText::checkedIdentifier(baseTable());
+    const QStringList pk = m_connection->schema().primaryKey(table);
+    if (pk.isEmpty())
+        throw DbError(DbError::Other, QStringLiteral("Tabela %1 nema primarni ključ").arg(table));
+    const int r = currentStorageRow();
+    QStringList where;
+    QVariantMap params;
+    for (const QString &k : pk) {
+        int c = -1;
+        for (int i = 0; i < m_dataColumns && c < 0; ++i)
+            if (m_store.info(i).baseTable.compare(table, Qt::CaseInsensitive) == 0
+                && m_store.info(i).baseColumn.compare(k, Qt::CaseInsensitive) == 0)
+                c = i;
+        if (c < 0)
+            throw DbError(DbError::Other, QStringLiteral("Ključ %1 tabele %2 nije u skupu podataka").arg(k, table));
+        const QString p = QStringLiteral("k%1").arg(params.size());
+        where << QStringLiteral("%1 = :%2").arg(k, p);
+        params.insert(p, valueForWrite(c, m_store.value(r, c)));
+    }
+    // A row another user deleted already is simply gone here too.
+    m_connection->exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" AND "))), params);
+    m_deleted[size_t(r)] = 1;
+    m_sorted.erase(std::find(m_sorted.begin(), m_sorted.end(), r));
+    const int oldPos = m_pos;
+    m_view.erase(m_view.begin() + oldPos);
+    m_pos = m_view.empty() ? -1 : std::min(oldPos, int(m_view.size()) - 1);
+    m_bof = m_pos <= 0;
+    m_eof = m_view.empty();
+    if (m_disabled == 0) {
+        emit rowRemoved(oldPos);
+        emit currentChanged();
+    }
+}

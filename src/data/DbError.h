@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+
+// Every engine failure reaches the program as this one exception type; the kind
+// tells a screen what it can act on, the text is the engine's own.
+class DbError : public std::runtime_error {
+public:
+    enum Kind {
+        RefusedDelete,   // a deletion refused because other rows refer to the row
+        DuplicateKey,    // a unique or primary key already holds the value
+        ConstraintFailed,// any other constraint (a value too long, a missing required value)
+        ConnectionFailed,// the database could not be opened (missing, wrong password, no server)
+        ConnectionLost,  // the server went away while working
+        Timeout,         // the command ran past the command time-out
+        Other
+    };
+    DbError(Kind kind, const QString &message, const QString &sql = QString());
+    Kind kind() const { return m_kind; }
+    QString message() const { return m_message; }
+    QString sql() const { return m_sql; }
+    static QString kindName(Kind k);
+
+private:
+    Kind m_kind;
+    QString m_message;
+    QString m_sql;
+};

@@ -1,0 +1,174 @@
+#include "Schema.h"
+
+#include "Connection.h"
+#include "DbError.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+void ensureDatabaseResources()
+{
+    static bool done = false;
+    if (!done) {
+        Q_INIT_RESOURCE(database);
+        done = true;
+    }
+}
+
+namespace SchemaNames {
+
+namespace {
+QString readResource(const QString &path)
+{
+    ensureDatabaseResources();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(DbError::Other, QStringLiteral("Nedostaje opis baze: %1").arg(path));
+    return QString::fromUtf8(f.readAll());
+}
+
+const QHash<QString, QString> &dictionary()
+{
+    static const QHash<QString, QString> dict = [] {
+        QHash<QString, QString> d;
+        const QString text = readResource(QStringLiteral(":/database/sqlite/schema.sql"));
+        static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+        for (auto it = word.globalMatch(text); it.hasNext();) {
+            const QString w = it.next().captured(0);
+            // Mixed or leading-underscore words are names; keywords are all capitals.
+            if (w == w.toUpper() && !w.startsWith(QLatin1Char('_')))
+                continue;
+            d.insert(w.toLower(), w);
+        }
+        return d;
+    }();
+    return dict;
+}
+} // namespace
+
+QString spelling(const QString &name)
+{
+    return dictionary().value(name.toLower(), name);
+}
+
+QString spellingIn(const QString &sql, const QString &name)
+{
+    if (name.isEmpty())
+        return QString();
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype i = sql.indexOf(name, from, Qt::CaseInsensitive);
+        if (i < 0)
+            return QString();
+        const qsizetype e = i + name.size();
+        auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+        const bool startOk = i == 0 || !isWord(sql.at(i - 1));
+        const bool endOk = e >= sql.size() || !isWord(sql.at(e));
+        if (startOk && endOk)
+            return sql.mid(i, name.size());
+        from = i + 1;
+    }
+}
+
+QString schemaScript(bool postgres)
+{
+    return readResource(postgres ? QStringLiteral(":/database/postgresql/schema.sql")
+                                 : QStringLiteral(":/database/sqlite/schema.sql"));
+}
+
+QString baseRowsScript()
+{
+    return readResource(QStringLiteral(":/database/base_rows.sql"));
+}
+
+} // namespace SchemaNames
+
+bool Schema::tableExists(const QString &table)
+{
+    if (m_c.engine() == Engine::SQLite)
+        return !m_c.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') "
+                                          "AND name = :t COLLATE NOCASE"),
+                           {{QStringLiteral("t"), table}})
+                    .isNull();
+    return m_c.scalar(QStringLiteral("SELECT to_regclass(CAST(:t AS TEXT)) IS NOT NULL"), {{QStringLiteral("t"), table}})
+        .toBool();
+}
+
+const QList<SchemaColumn> &Schema::columns(const QString &table)
+{
+    const QString key = table.toLower();
+    auto it = m_cache.constFind(key);
+    if (it != m_cache.constEnd())
+        return it.value();
+    QList<SchemaColumn> cols;
+    RowStore rs;
+    if (m_c.engine() == Engine::SQLite) {
+        m_c.exec(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(:t) ORDER BY cid"),
+                 {{QStringLiteral("t"), table}}, &rs);
+        for (int r = 0; r < rs.rowCount(); ++r) {
+            SchemaColumn c;
+            c.name = SchemaNames::spelling(rs.text(r, 0));
+            c.declaredType = rs.text(r, 1);
+            c.type = typeFromDeclaration(c.declaredType);
+            c.keyPosition = int(rs.integer(r, 4));
+            // SQLite lets a non-integer primary key hold NULL; the schema declares them NOT NULL.
+            c.notNull = rs.integer(r, 2) != 0;
+            c.hasDefault = !rs.isNull(r, 3);
+            c.defaultText = rs.text(r, 3);
+            cols << c;
+        }
+    } else {
+        m_c.exec(QStringLiteral(
+                     "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, "
+                     "pg_get_expr(d.adbin, d.adrelid), "
+                     "COALESCE((SELECT array_position(i.indkey::int2[], a.attnum) FROM pg_index i "
+                     "  WHERE i.indrelid = a.attrelid AND i.indisprimary), 0) "
+                     "FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                     "WHERE a.attrelid = to_regclass(CAST(:t AS TEXT)) AND a.attnum > 0 AND NOT a.attisdropped "
+                     "ORDER BY a.attnum"),
+                 {{QStringLiteral("t"), table}}, &rs);
+        static const QRegularExpression cast(QStringLiteral("::[A-Za-z ]+(\\([0-9, ]*\\))?(\\[\\])?$"));
+        for (int r = 0; r < rs.rowCount(); ++r) {
+            SchemaColumn c;
+            c.name = SchemaNames::spelling(rs.text(r, 0));
+            c.declaredType = rs.text(r, 1);
+            c.type = typeFromDeclaration(c.declaredType);
+            c.notNull = rs.integer(r, 2) != 0;
+            c.hasDefault = !rs.isNull(r, 3);
+            QString def = rs.text(r, 3);
+            while (cast.match(def).hasMatch())
+                def.remove(cast);
+            c.defaultText = def;
+            c.keyPosition = int(rs.integer(r, 4));
+            cols << c;
+        }
+    }
+    return m_cache.insert(key, cols).value();
+}
+
+const SchemaColumn *Schema::column(const QString &table, const QString &column)
+{
+    const QList<SchemaColumn> &cols = columns(table);
+    for (const SchemaColumn &c : cols)
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+QStringList Schema::primaryKey(const QString &table)
+{
+    QList<SchemaColumn> cols = columns(table);
+    std::stable_sort(cols.begin(), cols.end(),
+                     [](const SchemaColumn &a, const SchemaColumn &b) { return a.keyPosition < b.keyPosition; });
+    QStringList out;
+    for (const SchemaColumn &c : cols)
+        if (c.keyPosition > 0)
+            out << c.name;
+    return out;
+}
+
+bool Schema::isRequired(const QString &table, const QString &column)
+{
+    const SchemaColumn *c = this->column(table, column);
+    return c && c->notNull && !c->hasDefault;
+}
