@@ -298,10 +298,10 @@ void Connection::open(const QString &connectionString, OpenMode mode)
             const QVariant h = db.driver()->handle();
             if (m_engine == Engine::SQLite && h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
                 m_sqlite = *static_cast<sqlite3 *const *>(h.constData());
-            else if (m_engine == Engine::PostgreSQL && h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0)
+            else if (m_engine == Engine::PostgreSQL && h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
                 m_pg = *static_cast<pg_conn *const *>(h.constData());
             else
-                error = QStringLiteral("Veza sa bazom nema upotrebljiv rukovalac");
+                error = QStringLiteral("Veza sa bazom nema upotrebljiv rukovalac (%1)").arg(QString::fromLatin1(h.typeName()));
         }
     }
     if (!error.isEmpty()) {
@@ -393,11 +393,6 @@ QString Connection::canonicalName(const QString &name, const QString &sql) const
     if (!fromSql.isEmpty())
         return fromSql;
     return SchemaNames::spelling(name);
-}
-
-int Connection::exec(const QString &sql, const SqlCondition &cond, RowStore *out)
-{
-    return exec(sql, cond.params, out);
 }
 
 int Connection::exec(const QString &sqlIn, const QVariantMap &params, RowStore *out,
@@ -816,7 +811,7 @@ int Connection::execPg(const QString &sql, const QVariantMap &params, RowStore *
             throw DbError(kind, refusedDeleteText(errText), sql);
         throw DbError(kind, errText.isEmpty() ? QStringLiteral("Greška servera (%1)").arg(errState) : errText, sql);
     }
-    if (out && haveCols) {
+    if (out && haveCols && !m_resolvingBase) {
         std::vector<ColumnInfo> cols;
         for (int c = 0; c < nc; ++c)
             cols.push_back(out->info(c));
@@ -835,6 +830,11 @@ void Connection::resolvePgBaseColumns(std::vector<ColumnInfo> &cols, const std::
     for (const auto &o : origins)
         if (o.first != 0 && !m_pgRelations.contains(o.first) && !missing.contains(o.first))
             missing << o.first;
+    m_resolvingBase = true;
+    struct Reset {
+        bool &b;
+        ~Reset() { b = false; }
+    } reset{m_resolvingBase};
     for (unsigned oid : missing) {
         RowStore rs;
         execPg(QStringLiteral("SELECT c.relname, a.attnum, a.attname FROM pg_class c "

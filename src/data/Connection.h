@@ -40,7 +40,6 @@ public:
     // Returns the number of rows changed (or read).
     int exec(const QString &sql, const QVariantMap &params = {}, RowStore *out = nullptr,
              const QHash<QString, TypeInfo> *types = nullptr);
-    int exec(const QString &sql, const SqlCondition &cond, RowStore *out = nullptr);
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
     void execScript(const QString &script);
 
@@ -81,6 +80,7 @@ private:
     int m_txDepth = 0;
     QElapsedTimer m_running;
     bool m_interrupted = false;
+    bool m_resolvingBase = false;
     std::unique_ptr<Schema> m_schema;
     struct PgRelation {
         QString name;

@@ -274,10 +274,15 @@ void Dataset::open()
     emitReset();
 }
 
+void Dataset::fetch(RowStore &out)
+{
+    m_connection->exec(m_sql, m_params, &out, m_types.isEmpty() ? nullptr : &m_types);
+}
+
 void Dataset::load()
 {
     RowStore rs;
-    m_connection->exec(m_sql, m_params, &rs, m_types.isEmpty() ? nullptr : &m_types);
+    fetch(rs);
     m_store = std::move(rs);
     m_dataColumns = m_store.columnCount();
     for (const Calc &c : m_calcs) {
@@ -289,16 +294,7 @@ void Dataset::load()
     m_deleted.assign(size_t(m_store.rowCount()), 0);
     computeCalculated(0);
     rebuildFields();
-    // Sort keys refer to columns by index; names may have moved.
-    const QString sortText = m_sortText;
-    m_sortKeys.clear();
-    m_sortText.clear();
-    try {
-        setSort(sortText);
-    } catch (const DbError &) {
-        m_sortKeys.clear();
-    }
-    m_sortText = sortText;
+    resolveSortKeys();
 }
 
 void Dataset::computeCalculated(int fromRow)
@@ -588,9 +584,11 @@ bool Dataset::locate(const QString &fields, const QVariantList &values, LocateOp
 
 // ---------------------------------------------------------------- sort and filter
 
-void Dataset::setSort(const QString &sortText)
+namespace {
+// "Naziv DESC, Sifra" or "Partner;Rbr" to (field, descending) pairs.
+QList<QPair<QString, bool>> parseSort(const QString &sortText)
 {
-    std::vector<SortKey> keys;
+    QList<QPair<QString, bool>> out;
     const QStringList parts = QString(sortText).replace(QLatin1Char(';'), QLatin1Char(',')).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString &p : parts) {
         const QStringList w = p.simplified().split(QLatin1Char(' '));
@@ -606,13 +604,26 @@ void Dataset::setSort(const QString &sortText)
         }
         if (w.size() > 2)
             throw DbError(DbError::Other, QStringLiteral("Neispravan redosled: %1").arg(sortText));
-        const int col = isActive() ? fieldIndex(w.first()) : -1;
-        if (isActive() && col < 0)
-            throw DbError(DbError::Other, QStringLiteral("Polje %1 ne postoji").arg(w.first()));
-        keys.push_back({col, desc});
+        out.append({w.first(), desc});
     }
-    if (isActive() && isEditing())
-        post();
+    return out;
+}
+} // namespace
+
+void Dataset::setSort(const QString &sortText)
+{
+    const auto pairs = parseSort(sortText);
+    std::vector<SortKey> keys;
+    if (isActive()) {
+        for (const auto &p : pairs) {
+            const int col = fieldIndex(p.first);
+            if (col < 0)
+                throw DbError(DbError::Other, QStringLiteral("Polje %1 ne postoji").arg(p.first));
+            keys.push_back({col, p.second});
+        }
+        if (isEditing())
+            post();
+    }
     m_sortText = sortText;
     m_sortKeys = keys;
     if (isActive() && m_state == DatasetState::Browse) {
@@ -627,6 +638,21 @@ void Dataset::setSort(const QString &sortText)
     }
 }
 
+void Dataset::resolveSortKeys()
+{
+    // After a load the columns may have moved; names the query lacks order nothing.
+    m_sortKeys.clear();
+    try {
+        for (const auto &p : parseSort(m_sortText)) {
+            const int col = fieldIndex(p.first);
+            if (col >= 0)
+                m_sortKeys.push_back({col, p.second});
+        }
+    } catch (const DbError &) {
+        m_sortKeys.clear();
+    }
+}
+
 void Dataset::setIndexFieldNames(const QString &names)
 {
     m_indexFieldNames = names;
@@ -637,7 +663,7 @@ void Dataset::setIndexFieldNames(const QString &names)
     } catch (const DbError &) {
         // An index on a column the query does not have orders nothing.
         m_sortText = s;
-        m_sortKeys.clear();
+        resolveSortKeys();
     }
 }
 
@@ -1033,17 +1059,19 @@ void Dataset::post()
         return;
     const QString table = SqlText::checkedIdentifier(baseTable());
     Schema &schema = m_connection->schema();
-    const QStringList pk = schema.primaryKey(table);
     std::vector<int> cols; // writable columns of the base table
     for (int c = 0; c < m_dataColumns; ++c)
         if (writableColumn(c, table))
             cols.push_back(c);
-    auto colOf = [&](const QString &baseCol) {
-        for (int c : cols)
-            if (m_store.info(c).baseColumn.compare(baseCol, Qt::CaseInsensitive) == 0)
-                return c;
-        return -1;
-    };
+    // The engine hands back what it stored: defaults filled, fixed texts padded.
+    QStringList returning;
+    QHash<QString, TypeInfo> types;
+    for (int c : cols) {
+        returning << m_store.info(c).baseColumn;
+        types.insert(m_store.info(c).baseColumn, m_store.info(c).type);
+    }
+    const QString ret = returning.isEmpty() ? QString() : QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
+    RowStore back;
 
     if (m_state == DatasetState::Insert) {
         QStringList names, marks;
@@ -1059,37 +1087,15 @@ void Dataset::post()
         const QString sql = names.isEmpty()
                                 ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        m_connection->exec(sql, params);
+        m_connection->exec(sql + ret, params, &back, &types);
 
         const int r = m_store.appendRow();
         for (int c = 0; c < m_dataColumns; ++c)
             m_store.setValue(r, c, m_buffer.value(0, c));
+        if (back.rowCount() > 0)
+            for (size_t j = 0; j < cols.size(); ++j)
+                m_store.setValue(r, cols[j], back.value(0, int(j)));
         m_deleted.push_back(0);
-        // Read the row back: the engine fills defaults and pads fixed texts.
-        QStringList where;
-        QVariantMap keyParams;
-        bool keyComplete = !pk.isEmpty();
-        for (const QString &k : pk) {
-            const int c = colOf(k);
-            if (c < 0 || m_buffer.isNull(0, c)) {
-                keyComplete = false;
-                break;
-            }
-            const QString p = QStringLiteral("k%1").arg(keyParams.size());
-            where << QStringLiteral("%1 = :%2").arg(k, p);
-            keyParams.insert(p, valueForWrite(c, m_buffer.value(0, c)));
-        }
-        if (keyComplete && !cols.empty()) {
-            QStringList sel;
-            for (int c : cols)
-                sel << m_store.info(c).baseColumn;
-            RowStore back;
-            m_connection->exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sel.join(QStringLiteral(", ")), table, where.join(QStringLiteral(" AND "))),
-                               keyParams, &back);
-            if (back.rowCount() > 0)
-                for (size_t j = 0; j < cols.size(); ++j)
-                    m_store.setValue(r, cols[j], back.value(0, int(j)));
-        }
         computeCalculated(r);
         m_sorted.push_back(r);
         const bool visible = !m_filtered || rowPasses(r);
@@ -1109,7 +1115,7 @@ void Dataset::post()
         return;
     }
 
-    // Edit
+    // Edit: only the columns the user changed, found by the key the row had.
     const int r = currentStorageRow();
     QStringList sets, where;
     QVariantMap params;
@@ -1121,42 +1127,32 @@ void Dataset::post()
         params.insert(p, valueForWrite(c, m_buffer.value(0, c)));
     }
     if (!sets.isEmpty()) {
+        const QStringList pk = schema.primaryKey(table);
         if (pk.isEmpty())
             throw DbError(DbError::Other, QStringLiteral("Tabela %1 nema primarni ključ").arg(table));
         for (const QString &k : pk) {
-            const int c = colOf(k);
+            int c = -1;
+            for (int i : cols)
+                if (m_store.info(i).baseColumn.compare(k, Qt::CaseInsensitive) == 0)
+                    c = i;
             if (c < 0)
                 throw DbError(DbError::Other, QStringLiteral("Ključ %1 tabele %2 nije u skupu podataka").arg(k, table));
             const QString p = QStringLiteral("k%1").arg(params.size());
             where << QStringLiteral("%1 = :%2").arg(k, p);
             params.insert(p, valueForWrite(c, m_store.value(r, c)));
         }
-        const int n = m_connection->exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                             .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
-                                         params);
-        if (n == 0)
+        m_connection->exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                               .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")))
+                               + ret,
+                           params, &back, &types);
+        if (back.rowCount() == 0)
             throw DbError(DbError::Other,
                           QStringLiteral("Zapis za izmenu nije pronađen; možda ga je drugi korisnik izmenio ili obrisao."));
         for (int c = 0; c < m_dataColumns; ++c)
             if (m_modified[size_t(c)])
                 m_store.setValue(r, c, m_buffer.value(0, c));
-        // Read back what the engine stored (padding, rounding).
-        QStringList sel, kwhere;
-        QVariantMap kp;
-        for (int c : cols)
-            sel << m_store.info(c).baseColumn;
-        for (const QString &k : pk) {
-            const int c = colOf(k);
-            const QString p = QStringLiteral("k%1").arg(kp.size());
-            kwhere << QStringLiteral("%1 = :%2").arg(k, p);
-            kp.insert(p, valueForWrite(c, m_store.value(r, c)));
-        }
-        RowStore back;
-        m_connection->exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sel.join(QStringLiteral(", ")), table, kwhere.join(QStringLiteral(" AND "))),
-                           kp, &back);
-        if (back.rowCount() > 0)
-            for (size_t j = 0; j < cols.size(); ++j)
-                m_store.setValue(r, cols[j], back.value(0, int(j)));
+        for (size_t j = 0; j < cols.size(); ++j)
+            m_store.setValue(r, cols[j], back.value(0, int(j)));
         computeCalculated(r);
     }
     m_state = DatasetState::Browse;

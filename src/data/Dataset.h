@@ -177,6 +177,11 @@ public:
 
     static QString displayTextOf(const QVariant &v, FieldType t, int scale, const QString &format);
 
+protected:
+    // Reads the rows; stored-procedure datasets supply their own.
+    virtual void fetch(RowStore &out);
+    const QHash<QString, TypeInfo> &declaredTypes() const { return m_types; }
+
 signals:
     void stateChanged();
     void currentChanged();           // another row became current
@@ -196,6 +201,7 @@ private:
     void rebuildFields();
     void computeCalculated(int fromRow);
     void applySort();
+    void resolveSortKeys();
     void applyFilter(bool keepPlace);
     bool rowPasses(int storageRow) const;
     int compareRows(int a, int b) const;

@@ -121,8 +121,8 @@ const QList<SchemaColumn> &Schema::columns(const QString &table)
         m_c.exec(QStringLiteral(
                      "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, "
                      "pg_get_expr(d.adbin, d.adrelid), "
-                     "COALESCE((SELECT array_position(i.indkey::int2[], a.attnum) FROM pg_index i "
-                     "  WHERE i.indrelid = a.attrelid AND i.indisprimary), 0) "
+                     "COALESCE((SELECT CAST(k.n AS INTEGER) FROM pg_index i, unnest(i.indkey) WITH ORDINALITY AS k(att, n) "
+                     "  WHERE i.indrelid = a.attrelid AND i.indisprimary AND k.att = a.attnum), 0) "
                      "FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
                      "WHERE a.attrelid = to_regclass(CAST(:t AS TEXT)) AND a.attnum > 0 AND NOT a.attisdropped "
                      "ORDER BY a.attnum"),

@@ -1,0 +1,114 @@
+#include "DataModules.h"
+
+#include "DbError.h"
+#include "shell/Global.h"
+
+TdmPodaci *dmPodaci = nullptr;
+TdmPodaciZajednicke *dmPodaciZajednicke = nullptr;
+
+TcDataModule::TcDataModule(const QString &name, QObject *parent) : QObject(parent)
+{
+    setObjectName(name);
+    acConnect.setObjectName(QStringLiteral("acConnect"));
+}
+
+TcDataModule::~TcDataModule()
+{
+    try {
+        DataModuleDestroy();
+    } catch (...) {
+    }
+    if (SharedConnection == &acConnect)
+        SharedConnection = nullptr;
+}
+
+Dataset *TcDataModule::dataset(const QString &name, const QString &sql, const QString &indexFields)
+{
+    auto *d = new Dataset(name, this);
+    d->setCommandText(sql);
+    if (!indexFields.isEmpty())
+        d->setIndexFieldNames(indexFields);
+    return d;
+}
+
+StoredProc *TcDataModule::proc(const QString &name, const QString &procedure)
+{
+    auto *p = new StoredProc(name, this);
+    p->setProcedureName(procedure);
+    return p;
+}
+
+void TcDataModule::DataModuleCreate()
+{
+    acConnect.close();
+    acConnect.setCommandTimeout(Connection::DefaultCommandTimeout);
+    acConnect.open(LoginConnectionString);
+    SharedConnection = &acConnect;
+    for (Dataset *d : findChildren<Dataset *>(QString(), Qt::FindDirectChildrenOnly)) {
+        d->close();
+        d->setConnection(&acConnect);
+    }
+}
+
+void TcDataModule::DataModuleDestroy()
+{
+    for (Dataset *d : findChildren<Dataset *>(QString(), Qt::FindDirectChildrenOnly)) {
+        d->close();
+        d->setConnection(nullptr);
+    }
+    if (SharedConnection == &acConnect)
+        SharedConnection = nullptr;
+    acConnect.close();
+}
+
+TdmPodaci::TdmPodaci(QObject *parent) : TcDataModule(QStringLiteral("dmPodaci"), parent)
+{
+    const QString sifra = QStringLiteral("Sifra");
+    adsRegion1 = dataset(QStringLiteral("adsRegion1"), QStringLiteral("select * from _Region1"), sifra);
+    adsRegion2 = dataset(QStringLiteral("adsRegion2"), QStringLiteral("select * from _Region2"), sifra);
+    adsRegion3 = dataset(QStringLiteral("adsRegion3"), QStringLiteral("select * from _Region3"), sifra);
+    adsGrupa1 = dataset(QStringLiteral("adsGrupa1"), QStringLiteral("select * from _Grupa1"), sifra);
+    adsGrupa2 = dataset(QStringLiteral("adsGrupa2"), QStringLiteral("select * from _Grupa2"), sifra);
+    adsGrupa3 = dataset(QStringLiteral("adsGrupa3"), QStringLiteral("select * from _Grupa3"), sifra);
+    adsGrupa4 = dataset(QStringLiteral("adsGrupa4"), QStringLiteral("select * from _Grupa4"), sifra);
+    adsMagacini = dataset(QStringLiteral("adsMagacini"), QStringLiteral("select * from _Magacin"), sifra);
+    adsVrDok = dataset(QStringLiteral("adsVrDok"), QStringLiteral("select * from _VrDok"), QStringLiteral("Oznaka"));
+    adsPoslovi = dataset(QStringLiteral("adsPoslovi"), QStringLiteral("select * from _Poslovi"), sifra);
+    adsRadnici = dataset(QStringLiteral("adsRadnici"), QStringLiteral("select * from _Radnici"), sifra);
+    adsPartner = dataset(QStringLiteral("adsPartner"),
+                         QStringLiteral("SELECT _Region1.Naziv AS NazRegion1, _Region2.Naziv AS NazRegion2, "
+                                        "_Region3.Naziv AS NazRegion3, _Partner.* "
+                                        "FROM _Partner LEFT OUTER JOIN _Region3 ON _Partner.Region3 = _Region3.Sifra "
+                                        "LEFT OUTER JOIN _Region1 ON _Partner.Region1 = _Region1.Sifra "
+                                        "LEFT OUTER JOIN _Region2 ON _Partner.Region2 = _Region2.Sifra"),
+                         sifra);
+    adsPartner->setBaseTable(QStringLiteral("_Partner"));
+    adsPartnerKontakti = dataset(QStringLiteral("adsPartnerKontakti"), QStringLiteral("select * from _PartnerKontakt"),
+                                 QStringLiteral("Partner;Rbr"));
+    adsArtikli = dataset(QStringLiteral("adsArtikli"), QStringLiteral("select * from _Artikli"), sifra);
+    adsArtikli->setBaseTable(QStringLiteral("_Artikli"));
+    adsTarife = dataset(QStringLiteral("adsTarife"), QStringLiteral("select * from _Tarife"), sifra);
+    adsTarifeDatum = dataset(QStringLiteral("adsTarifeDatum"), QStringLiteral("select * from _TarifeDatum"), sifra);
+    adsTarifeDatum->setFieldFormat(QStringLiteral("Procenat"), QStringLiteral("###,###,##0.00"));
+    adsValuta = dataset(QStringLiteral("adsValuta"), QStringLiteral("select * from _Valuta"), QStringLiteral("SifDev"));
+    adsValutaDatum = dataset(QStringLiteral("adsValutaDatum"), QStringLiteral("select * from _ValutaDatum"),
+                             QStringLiteral("VaziOd;SifDev"));
+    adsValutaDatum->setFieldFormat(QStringLiteral("Iznos"), QStringLiteral("###,###,##0.00"));
+    adsValutaDatum->setFieldFormat(QStringLiteral("NBS"), QStringLiteral("###,###,##0.00"));
+    adsMeseci = dataset(QStringLiteral("adsMeseci"), QStringLiteral("select * from _Meseci"), sifra);
+    adsIEImenik = dataset(QStringLiteral("adsIEImenik"), QStringLiteral("select * from _IEImenik"), sifra);
+}
+
+TdmPodaciZajednicke::TdmPodaciZajednicke(QObject *parent) : TcDataModule(QStringLiteral("dmPodaciZajednicke"), parent)
+{
+    spNadji = proc(QStringLiteral("spNadji"), QStringLiteral("sp_Nadji;1"));
+    spTarife = proc(QStringLiteral("spTarife"), QStringLiteral("sp_Tarife;1"));
+    spKolone = proc(QStringLiteral("spKolone"), QStringLiteral("sp_Kolone;1"));
+    spVratiMaxGodinu = proc(QStringLiteral("spVratiMaxGodinu"), QStringLiteral("sp_VratiMaxGodinu;1"));
+    spVratiKoloneSaDefValue = proc(QStringLiteral("spVratiKoloneSaDefValue"), QStringLiteral("sp_VratiKoloneSaDefValue;1"));
+    spVratiNotNullDefValue = proc(QStringLiteral("spVratiNotNullDefValue"), QStringLiteral("sp_VratiNotNullDefValue;1"));
+    spPrimarniKljucevi = proc(QStringLiteral("spPrimarniKljucevi"), QStringLiteral("sp_PrimarniKljucevi;1"));
+    spVratiKatalogGodine = proc(QStringLiteral("spVratiKatalogGodine"), QStringLiteral("sp_VratiKatalogGodine;1"));
+    spConvertLatinToCirillyc = proc(QStringLiteral("spConvertLatinToCirillyc"), QStringLiteral("sp_ConvertLatinToCyrillic;1"));
+    adsRegi = dataset(QStringLiteral("adsRegi"), QStringLiteral("select * from _regi"), QStringLiteral("Sifra"));
+}

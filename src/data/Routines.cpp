@@ -1,0 +1,194 @@
+#include "Routines.h"
+
+#include "Connection.h"
+#include "DataModules.h"
+#include "Dataset.h"
+#include "DbError.h"
+#include "Messages.h"
+#include "shell/Global.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QUrl>
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace {
+Connection &shared()
+{
+    if (!SharedConnection || !SharedConnection->isOpen())
+        throw DbError(DbError::ConnectionFailed, QStringLiteral("Veza sa bazom nije otvorena"));
+    return *SharedConnection;
+}
+
+QString whereClause(const SqlCondition &c)
+{
+    return c.isEmpty() ? QString() : QStringLiteral(" WHERE ") + SqlText::checkedExpression(c.text);
+}
+
+// The common module's procedure dataset when it exists; a private one otherwise.
+template <typename F>
+auto withProc(StoredProc *moduleProc, const QString &procName, F use)
+{
+    if (moduleProc && moduleProc->connection() == SharedConnection && SharedConnection) {
+        moduleProc->close();
+        moduleProc->clearParameters();
+        struct Closer {
+            StoredProc *p;
+            ~Closer() { p->close(); }
+        } closer{moduleProc};
+        return use(*moduleProc);
+    }
+    StoredProc p(procName);
+    p.setConnection(&shared());
+    p.setProcedureName(procName);
+    return use(p);
+}
+} // namespace
+
+int GetNextKey(const QString &table, const QString &keyColumn, const SqlCondition &condition)
+{
+    const QString sql = QStringLiteral("SELECT COALESCE(MAX(CAST(%1 AS INTEGER)) + 1, 1) AS maxa FROM %2")
+                            .arg(SqlText::checkedIdentifier(keyColumn), SqlText::checkedIdentifier(table))
+                        + whereClause(condition);
+    return int(shared().scalar(sql, condition.params).toLongLong());
+}
+
+bool IsRequiredColumn(const Dataset &dataset, const QString &columnName)
+{
+    for (int i = 0; i < dataset.fieldCount(); ++i) {
+        const Field &f = dataset.field(i);
+        if (f.baseColumn().compare(columnName, Qt::CaseInsensitive) != 0)
+            continue;
+        if (f.baseTable().isEmpty())
+            return false;
+        return withProc(dmPodaciZajednicke ? dmPodaciZajednicke->spVratiNotNullDefValue : nullptr,
+                        QStringLiteral("sp_VratiNotNullDefValue"), [&](StoredProc &p) {
+                            p.setParameter(QStringLiteral("@Tabele"), QLatin1Char('\'') + f.baseTable() + QLatin1Char('\''));
+                            p.setParameter(QStringLiteral("@column_name"), f.baseColumn());
+                            p.open();
+                            return !p.isEmpty();
+                        });
+    }
+    return false;
+}
+
+void LookupValue(const QString &resultColumn, const QString &expression, const QString &table, QVariant &value,
+                 const SqlCondition &condition)
+{
+    QString sql = QStringLiteral("SELECT ") + SqlText::checkedExpression(expression);
+    if (!table.trimmed().isEmpty())
+        sql += QStringLiteral(" FROM ") + SqlText::checkedIdentifier(table);
+    sql += whereClause(condition);
+    RowStore rs;
+    shared().exec(sql, condition.params, &rs);
+    value = QVariant();
+    if (rs.rowCount() == 0)
+        return;
+    int c = rs.indexOf(resultColumn);
+    if (c < 0)
+        throw DbError(DbError::Other, QStringLiteral("Polje '%1' nije pronađeno").arg(resultColumn));
+    value = rs.value(0, c);
+}
+
+bool RowExists(const QString &expression, const QString &table, const SqlCondition &condition)
+{
+    const QString sql = QStringLiteral("SELECT %1 AS Polje FROM %2")
+                            .arg(SqlText::checkedExpression(expression), SqlText::checkedIdentifier(table))
+                        + whereClause(condition) + QStringLiteral(" LIMIT 1");
+    RowStore rs;
+    shared().exec(sql, condition.params, &rs);
+    return rs.rowCount() > 0;
+}
+
+void FindValue(const QString &resultColumn, const QString &what, const QString &from, QVariant &value,
+               const SqlCondition &condition)
+{
+    value = withProc(dmPodaciZajednicke ? dmPodaciZajednicke->spNadji : nullptr, QStringLiteral("sp_Nadji"),
+                     [&](StoredProc &p) {
+                         p.setParameter(QStringLiteral("@sta"), what);
+                         p.setParameter(QStringLiteral("@odakle"), from);
+                         p.setParameter(QStringLiteral("@uslov"), condition.text);
+                         for (auto it = condition.params.begin(); it != condition.params.end(); ++it)
+                             p.setParameter(it.key(), it.value());
+                         p.open();
+                         if (p.isEmpty())
+                             return QVariant();
+                         return p.fieldByName(resultColumn).value();
+                     });
+}
+
+double TariffRate(int tariff, const QDate &date)
+{
+    return withProc(dmPodaciZajednicke ? dmPodaciZajednicke->spTarife : nullptr, QStringLiteral("sp_Tarife"),
+                    [&](StoredProc &p) {
+                        p.setParameter(QStringLiteral("@tarifa"), tariff);
+                        p.setParameter(QStringLiteral("@datum"), date);
+                        p.open();
+                        if (p.isEmpty() || p.fieldByName(QStringLiteral("Procenat")).isNull())
+                            return 0.0;
+                        return p.fieldByName(QStringLiteral("Procenat")).asFloat();
+                    });
+}
+
+QVariant IfThenValue(bool condition, const QVariant &a, const QVariant &b)
+{
+    return condition ? a : b;
+}
+
+double PercentOf(double value, double percent)
+{
+    return value * percent / 100.0;
+}
+
+double PercentShare(double part, double whole)
+{
+    return whole == 0.0 ? 0.0 : part * 100.0 / whole;
+}
+
+// ---------------------------------------------------------------- spreadsheet
+
+namespace {
+std::function<bool(const QString &)> &opener()
+{
+    static std::function<bool(const QString &)> o = [](const QString &path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    return o;
+}
+} // namespace
+
+void SetSpreadsheetOpener(std::function<bool(const QString &)> o)
+{
+    opener() = std::move(o);
+}
+
+void ExportToSpreadsheet(Dataset &dataset)
+{
+    dataset.disableControls();
+    if (QGuiApplication::instance())
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    bool failed = false;
+    try {
+        const QString sheet = SpreadsheetSheetName(CompanyName);
+        const QString dir = QDir::tempPath() + QStringLiteral("/Vendrolis");
+        QDir().mkpath(dir);
+        QString base = sheet;
+        static const QRegularExpression unsafe(QStringLiteral("[^\\w\\-. ]"), QRegularExpression::UseUnicodePropertiesOption);
+        base.replace(unsafe, QStringLiteral("_"));
+        const QString path = QStringLiteral("%1/%2 %3.xlsx")
+                                 .arg(dir, base, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss-zzz")));
+        WriteSpreadsheet(dataset, path, sheet);
+        if (!opener()(path))
+            failed = true;
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (QGuiApplication::instance())
+        QGuiApplication::restoreOverrideCursor();
+    dataset.enableControls();
+    if (failed)
+        DataMessages::warning(QStringLiteral("Doslo je do greske!"));
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include "SqlText.h"
+
+#include <QDate>
+#include <QVariant>
+#include <functional>
+
+class Dataset;
+
+// The shared routines the screens use instead of writing the same SQL again. They
+// run on SharedConnection; a condition carries its own bound values, so a name with
+// an apostrophe is looked up like any other. Database errors raise to the caller.
+
+// One more than the largest key of the rows meeting the condition; 1 for none.
+int GetNextKey(const QString &table, const QString &keyColumn, const SqlCondition &condition = {});
+// The column of the dataset (by its base column) must get a value from the client.
+bool IsRequiredColumn(const Dataset &dataset, const QString &columnName);
+void LookupValue(const QString &resultColumn, const QString &expression, const QString &table, QVariant &value,
+                 const SqlCondition &condition = {});
+bool RowExists(const QString &expression, const QString &table, const SqlCondition &condition = {});
+void FindValue(const QString &resultColumn, const QString &what, const QString &from, QVariant &value,
+               const SqlCondition &condition);
+double TariffRate(int tariff, const QDate &date);
+QVariant IfThenValue(bool condition, const QVariant &a, const QVariant &b);
+double PercentOf(double value, double percent);
+double PercentShare(double part, double whole);
+
+// Writes the dataset to an .xlsx file with the sheet named after CompanyName and
+// opens it with the desktop's program; any failure shows "Doslo je do greske!".
+void ExportToSpreadsheet(Dataset &dataset);
+// The file writer underneath; throws on failure.
+void WriteSpreadsheet(const Dataset &dataset, const QString &path, const QString &sheetName);
+QString SpreadsheetSheetName(const QString &companyName);
+// Test seam: what opens the written file (the desktop's default program).
+void SetSpreadsheetOpener(std::function<bool(const QString &path)> opener);
