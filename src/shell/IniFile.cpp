@@ -1,0 +1,268 @@
+#include "IniFile.h"
+
+#include "Global.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace Cp1250 {
+namespace {
+// Code points of bytes 0x80..0xFF; the five bytes the page leaves undefined map
+// to the C1 controls of the same number so scrambled text survives a round trip.
+const char16_t high[128] = {
+    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021, 0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9};
+} // namespace
+
+QByteArray encode(const QString &s)
+{
+    QByteArray out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            out += char(u);
+            continue;
+        }
+        char b = '?';
+        for (int i = 0; i < 128; ++i)
+            if (high[i] == u) {
+                b = char(0x80 + i);
+                break;
+            }
+        out += b;
+    }
+    return out;
+}
+
+QString decode(const QByteArray &b)
+{
+    QString out;
+    out.reserve(b.size());
+    for (char ch : b) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        out += u < 0x80 ? QChar(u) : QChar(high[u - 0x80]);
+    }
+    return out;
+}
+} // namespace Cp1250
+
+IniFile::IniFile(const QString &path) : m_path(path) {}
+
+bool IniFile::exists() const
+{
+    return QFileInfo::exists(m_path);
+}
+
+void IniFile::load()
+{
+    m_sections.clear();
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QString text = Cp1250::decode(f.readAll());
+    Section *cur = nullptr;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
+            continue;
+        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+            const QString name = t.mid(1, t.size() - 2).trimmed();
+            cur = find(name);
+            if (!cur) {
+                m_sections.append({name, {}});
+                cur = &m_sections.last();
+            }
+            continue;
+        }
+        const int eq = int(line.indexOf(QLatin1Char('=')));
+        if (eq <= 0 || !cur)
+            continue; // a line of a foreign or damaged file is skipped
+        const QString key = line.left(eq).trimmed();
+        const QString val = line.mid(eq + 1);
+        bool replaced = false;
+        for (auto &kv : cur->items)
+            if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
+                kv.second = val;
+                replaced = true;
+            }
+        if (!replaced)
+            cur->items.append({key, val});
+    }
+}
+
+void IniFile::save() const
+{
+    QString text;
+    for (const Section &s : m_sections) {
+        text += QLatin1Char('[') + s.name + QStringLiteral("]\r\n");
+        for (const auto &kv : s.items)
+            text += kv.first + QLatin1Char('=') + kv.second + QStringLiteral("\r\n");
+        text += QStringLiteral("\r\n");
+    }
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(Cp1250::encode(text)) < 0 || !f.commit())
+        throw std::runtime_error(QStringLiteral("Ne mogu da upišem datoteku %1").arg(m_path).toStdString());
+}
+
+IniFile::Section *IniFile::find(const QString &name)
+{
+    for (Section &s : m_sections)
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+const IniFile::Section *IniFile::find(const QString &name) const
+{
+    for (const Section &s : m_sections)
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+bool IniFile::hasSection(const QString &section) const
+{
+    return find(section) != nullptr;
+}
+
+bool IniFile::hasKey(const QString &section, const QString &key) const
+{
+    const Section *s = find(section);
+    if (!s)
+        return false;
+    for (const auto &kv : s->items)
+        if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString IniFile::value(const QString &section, const QString &key, const QString &def) const
+{
+    const Section *s = find(section);
+    if (!s)
+        return def;
+    for (const auto &kv : s->items)
+        if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+            return kv.second;
+    return def;
+}
+
+void IniFile::setValue(const QString &section, const QString &key, const QString &value)
+{
+    // What the file's code page cannot hold is stored as '?', and so it reads back.
+    const QString stored = Cp1250::decode(Cp1250::encode(value));
+    QString clean = stored;
+    clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    Section *s = find(section);
+    if (!s) {
+        m_sections.append({section, {}});
+        s = &m_sections.last();
+    }
+    for (auto &kv : s->items)
+        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
+            kv.second = clean;
+            return;
+        }
+    s->items.append({key, clean});
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList out;
+    for (const Section &s : m_sections)
+        out << s.name;
+    return out;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList out;
+    if (const Section *s = find(section))
+        for (const auto &kv : s->items)
+            out << kv.first;
+    return out;
+}
+
+void IniFile::removeSection(const QString &section)
+{
+    m_sections.removeIf([&](const Section &s) { return s.name.compare(section, Qt::CaseInsensitive) == 0; });
+}
+
+QString GeometryFile()
+{
+    return AppFolder + QStringLiteral("Vendrolis.ini");
+}
+
+QString SettingsFile()
+{
+    // The program file's own name with ".ini"; tests and a renamed program read another file.
+    QString base = QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                                                : QStringLiteral("vendrolis");
+    if (base.isEmpty())
+        base = QStringLiteral("vendrolis");
+    return AppFolder + base + QStringLiteral(".ini");
+}
+
+QString ReadIniString(const QString &section, const QString &key, const QString &def)
+{
+    IniFile f(GeometryFile());
+    f.load();
+    return f.value(section, key, def);
+}
+
+int ReadIniInteger(const QString &section, const QString &key, int def)
+{
+    IniFile f(GeometryFile());
+    f.load();
+    bool ok = false;
+    const int v = f.value(section, key).trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+void WriteIniString(const QString &section, const QString &key, const QString &value)
+{
+    IniFile f(GeometryFile());
+    f.load();
+    f.setValue(section, key, value);
+    f.save();
+}
+
+void WriteIniInteger(const QString &section, const QString &key, int value)
+{
+    WriteIniString(section, key, QString::number(value));
+}
+
+namespace {
+QString shift(const QString &text, int by)
+{
+    QByteArray b = Cp1250::encode(text);
+    for (char &c : b)
+        if (c != '\r')
+            c = char((static_cast<unsigned char>(c) + by) & 0xFF);
+    return Cp1250::decode(b);
+}
+} // namespace
+
+QString ScrambleText(const QString &text)
+{
+    return shift(text, 128);
+}
+
+QString UnscrambleText(const QString &text)
+{
+    return shift(text, -128 + 256);
+}

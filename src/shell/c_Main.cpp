@@ -1,0 +1,305 @@
+#include "c_Main.h"
+
+#include "Global.h"
+#include "IniFile.h"
+#include "login/f_SerVer.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+TcMain::TcMain(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("cMain"));
+    setWindowTitle(QStringLiteral("Class Main"));
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
+void TcMain::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (e->spontaneous())
+        return;
+    m_shown = true;
+    m_closing = false;
+    // An error in a showing handler never keeps the window from being shown.
+    guarded([this] { FormShow(); });
+}
+
+void TcMain::FormShow()
+{
+    const QString section = objectName();
+    const QRect designed = geometry();
+    auto readInt = [&](const char *key, int current) {
+        // A value that is not a number is ignored like a missing one.
+        const QString s = ReadIniString(section, QString::fromLatin1(key), QString()).trimmed();
+        bool ok = false;
+        const int v = s.toInt(&ok);
+        return (!s.isEmpty() && ok) ? v : current;
+    };
+    const int top = readInt("Gore", pos().y());
+    const int left = readInt("Levo", pos().x());
+    int w = designed.width(), h = designed.height();
+    if (!keepsDesignedSize()) {
+        w = readInt("Sirina", w);
+        h = readInt("Visina", h);
+    }
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    move(left, top);
+    resize(w, h);
+    if (ReadIniInteger(section, QStringLiteral("Status"), 1) != 1)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TcMain::FormClose()
+{
+    const QString section = objectName();
+    WriteIniString(section, QStringLiteral("Gore"), QString::number(pos().y()));
+    WriteIniString(section, QStringLiteral("Levo"), QString::number(pos().x()));
+    WriteIniString(section, QStringLiteral("Sirina"), QString::number(width()));
+    WriteIniString(section, QStringLiteral("Visina"), QString::number(height()));
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    WriteIniInteger(section, QStringLiteral("Status"), normal ? 1 : 2);
+}
+
+void TcMain::done(int r)
+{
+    if (m_shown && !m_closing) {
+        m_closing = true;
+        guarded([this] { FormClose(); });
+    }
+    QDialog::done(r);
+}
+
+void TcMain::closeEvent(QCloseEvent *e)
+{
+    QDialog::closeEvent(e);
+}
+
+bool TcMain::FormKeyPress(QKeyEvent *event)
+{
+    const int key = event->key();
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        QWidget *f = QApplication::focusWidget();
+        // In a grid or a memo Enter keeps its own meaning; a button is pressed by it.
+        if (!f || qobject_cast<QAbstractItemView *>(f) || qobject_cast<QPlainTextEdit *>(f) || qobject_cast<QTextEdit *>(f)
+            || qobject_cast<QAbstractButton *>(f))
+            return false;
+        if (f->property("keepsEnter").toBool())
+            return false;
+        focusNextChild();
+        return true;
+    }
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+        reject();
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- TcSubMain
+
+TcSubMain::TcSubMain(QWidget *parent) : TcMain(parent)
+{
+    setObjectName(QStringLiteral("cSubMain"));
+    setWindowTitle(QStringLiteral("Class SubMain"));
+    mainLayout = new QVBoxLayout(this);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    sbSubMain = new QStatusBar(this);
+    sbSubMain->setObjectName(QStringLiteral("sbSubMain"));
+    sbSubMain->setSizeGripEnabled(false);
+    const int widths[] = {110, 200, 220, 50};
+    for (int i = 0; i < 4; ++i) {
+        auto *l = new QLabel(sbSubMain);
+        l->setObjectName(QStringLiteral("panel%1").arg(i));
+        l->setMinimumWidth(widths[i]);
+        l->setFrameShape(QFrame::StyledPanel);
+        sbSubMain->addWidget(l, i == 3 ? 1 : 0);
+        panels << l;
+    }
+    mainLayout->addStretch(1);
+    mainLayout->addWidget(sbSubMain);
+
+    aHelp = new QAction(QStringLiteral("&Uputstvo"), this);
+    aHelp->setObjectName(QStringLiteral("aHelp"));
+    aHelp->setToolTip(QStringLiteral("Uputstvo za rad sa programom"));
+    aHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    aExit = new QAction(QStringLiteral("&Izlaz"), this);
+    aExit->setObjectName(QStringLiteral("aExit"));
+    aExit->setToolTip(QStringLiteral("Izlaz"));
+    aFind = new QAction(QStringLiteral("&Pretraga"), this);
+    aFind->setObjectName(QStringLiteral("aFind"));
+    aFind->setToolTip(QStringLiteral("Pretraga po prodajnim mestima"));
+    aFind->setShortcut(QKeySequence(Qt::Key_F4));
+    for (QAction *a : {aHelp, aExit, aFind}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    connect(aHelp, &QAction::triggered, this, [this] { aHelpExecute(); });
+    connect(aExit, &QAction::triggered, this, [this] { aExitExecute(); });
+}
+
+void TcSubMain::setContent(QWidget *content)
+{
+    // Replaces the stretch above the status bar.
+    QLayoutItem *item = mainLayout->takeAt(0);
+    delete item;
+    mainLayout->insertWidget(0, content, 1);
+}
+
+void TcSubMain::setPanelText(int i, const QString &t)
+{
+    if (i >= 0 && i < panels.size())
+        panels[i]->setText(t);
+}
+
+void TcSubMain::aHelpExecute()
+{
+    showHelpTopic(QStringLiteral("Dobro"));
+}
+
+void TcSubMain::aExitExecute()
+{
+    close();
+}
+
+void TcSubMain::Server1Click()
+{
+    TfSerVer w(this);
+    w.exec();
+}
+
+// ---------------------------------------------------------------- TcSystem
+
+TcSystem::TcSystem(QWidget *parent) : TcMain(parent)
+{
+    setObjectName(QStringLiteral("cSystem"));
+    setWindowTitle(QStringLiteral("System Class"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    resize(304, 184);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    pnlSystem = new QWidget(this);
+    pnlSystem->setObjectName(QStringLiteral("pnlSystem"));
+    outer->addWidget(pnlSystem);
+    auto *v = new QVBoxLayout(pnlSystem);
+    content = new QVBoxLayout;
+    v->addLayout(content, 1);
+    bevel = new QFrame(pnlSystem);
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Raised);
+    v->addWidget(bevel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnOK = new QPushButton(QStringLiteral("&Uredu"), pnlSystem);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnCancel = new QPushButton(QStringLiteral("&Odustani"), pnlSystem);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    v->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto edit = [this](const char *slot) {
+        return [this, slot] {
+            if (QWidget *f = QApplication::focusWidget())
+                QMetaObject::invokeMethod(f, slot);
+        };
+    };
+    aOdseci = new QAction(QStringLiteral("&Odseci"), this);
+    aOdseci->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    aCopy = new QAction(QStringLiteral("&Kopiraj"), this);
+    aCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    aPaste = new QAction(QStringLiteral("&Spusti"), this);
+    aPaste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    aPaste->setToolTip(QStringLiteral("Paste"));
+    aPaste->setStatusTip(QStringLiteral("Inserts Clipboard contents"));
+    aSve = new QAction(QStringLiteral("Označi ceo tekst"), this);
+    aSve->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    aOdseci->setObjectName(QStringLiteral("aOdseci"));
+    aCopy->setObjectName(QStringLiteral("aCopy"));
+    aPaste->setObjectName(QStringLiteral("aPaste"));
+    aSve->setObjectName(QStringLiteral("aSve"));
+    connect(aOdseci, &QAction::triggered, this, edit("cut"));
+    connect(aCopy, &QAction::triggered, this, edit("copy"));
+    connect(aPaste, &QAction::triggered, this, edit("paste"));
+    connect(aSve, &QAction::triggered, this, edit("selectAll"));
+    pmSystem = new QMenu(this);
+    pmSystem->setObjectName(QStringLiteral("pmSystem"));
+    pmSystem->addAction(aCopy);
+    pmSystem->addAction(aOdseci);
+    pmSystem->addAction(aPaste);
+    pmSystem->addSeparator();
+    pmSystem->addAction(aSve);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { pmSystem->popup(mapToGlobal(p)); });
+}
+
+// ---------------------------------------------------------------- help and calculator
+
+namespace {
+class HelpWindow : public QDialog {
+public:
+    HelpWindow()
+    {
+        setObjectName(QStringLiteral("fHelp"));
+        setWindowTitle(QStringLiteral("Vendrolis - Uputstvo"));
+        browser = new QTextBrowser(this);
+        browser->setOpenExternalLinks(true);
+        auto *l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(browser);
+        resize(720, 560);
+    }
+    QTextBrowser *browser;
+};
+QPointer<HelpWindow> helpWindow;
+} // namespace
+
+void showHelpTopic(const QString &topic)
+{
+    const QString file = resourceFolder() + QStringLiteral("Help/Pomoc.html");
+    if (!QFile::exists(file))
+        throw std::runtime_error(QStringLiteral("Datoteka uputstva ne postoji: %1").arg(file).toStdString());
+    if (!helpWindow)
+        helpWindow = new HelpWindow;
+    QUrl url = QUrl::fromLocalFile(file);
+    url.setFragment(topic);
+    helpWindow->browser->setSource(url);
+    helpWindow->browser->scrollToAnchor(topic);
+    helpWindow->show();
+    helpWindow->raise();
+    helpWindow->activateWindow();
+}
+
+bool startCalculator()
+{
+    for (const char *name : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc", "calc"}) {
+        const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!exe.isEmpty() && QProcess::startDetached(exe, {}))
+            return true;
+    }
+    throw std::runtime_error("Kalkulator nije pronađen na ovom računaru.");
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+
+class QKeyEvent;
+
+// Shows an exception the way the application's handler does.
+void reportException(QObject *sender, const std::exception &e);
+
+// Shows an exception the way the application's handler does (see Application.h).
+// Every window of the program: Enter moves to the next field (not in a grid or a
+// memo), Esc closes (a modal window with Cancel), and the window remembers its
+// place, size and state between runs under its component name.
+class TcMain : public QDialog {
+    Q_OBJECT
+public:
+    explicit TcMain(QWidget *parent = nullptr);
+
+    // Handlers of every window; descendants call the base first.
+    virtual void FormCreate() {}
+    virtual void FormShow();
+    virtual void FormClose();
+    // Returns true when the key was used (it goes no further).
+    virtual bool FormKeyPress(QKeyEvent *event);
+
+    // Edit dialogs keep their designed size.
+    virtual bool keepsDesignedSize() const { return false; }
+    bool wasShown() const { return m_shown; }
+
+    void done(int r) override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    // Runs a handler; an exception goes to the application's handler and the window goes on.
+    template <typename F>
+    bool guarded(F f);
+
+private:
+    bool m_shown = false;
+    bool m_closing = false;
+};
+
+// Launchers: a status bar of four panels, help, exit and find.
+class TcSubMain : public TcMain {
+    Q_OBJECT
+public:
+    explicit TcSubMain(QWidget *parent = nullptr);
+    QStatusBar *sbSubMain;
+    QList<QLabel *> panels; // 0..3
+    QAction *aHelp, *aExit, *aFind;
+    void setPanelText(int i, const QString &t);
+    virtual void aHelpExecute();
+    virtual void aExitExecute();
+    void Server1Click();
+
+protected:
+    // Lays the content above the status bar.
+    void setContent(QWidget *content);
+    class QVBoxLayout *mainLayout;
+};
+
+// Small OK/Cancel dialogs with an edit pop-up menu.
+class TcSystem : public TcMain {
+    Q_OBJECT
+public:
+    explicit TcSystem(QWidget *parent = nullptr);
+    QWidget *pnlSystem;
+    QFrame *bevel;
+    QPushButton *btnOK, *btnCancel;
+    QMenu *pmSystem;
+    QAction *aOdseci, *aCopy, *aPaste, *aSve;
+    class QVBoxLayout *content; // where a descendant puts its controls
+};
+
+// Opens the help file at a topic ("Dobro", "Katalozi").
+void showHelpTopic(const QString &topic);
+// Starts the desktop's calculator, detached.
+bool startCalculator();
+
+template <typename F>
+bool TcMain::guarded(F f)
+{
+    try {
+        f();
+        return true;
+    } catch (const std::exception &e) {
+        reportException(this, e);
+    }
+    return false;
+}
+
