@@ -718,16 +718,36 @@ void Dataset::applySort()
         return;
     const SortKey &k0 = m_sortKeys.front();
     if (isTextType(m_store.info(k0.col).type.type)) {
-        // Four letters' worth of weight per row decide most comparisons cheaply.
-        std::vector<uint64_t> prefix(size_t(m_store.rowCount()));
-        for (int r : m_sorted)
-            prefix[size_t(r)] = m_store.isNull(r, k0.col) ? 0 : Collation::prefixKey(m_store.utf8(r, k0.col)) | 1;
-        std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) {
-            const uint64_t pa = prefix[size_t(a)], pb = prefix[size_t(b)];
-            if (pa != pb)
-                return k0.desc ? pa > pb : pa < pb;
-            return compareRows(a, b) < 0;
+        // The first 32 letters' weights sit beside each row, so most comparisons
+        // never reach the texts, which lie scattered over the column's buffer.
+        // Rows start in storage order; the row as the last tie-break keeps the
+        // result that of a stable sort.
+        struct Keyed {
+            uint64_t key[4];
+            int row;
+            int notNull;
+        };
+        std::vector<Keyed> keyed(m_sorted.size());
+        for (size_t i = 0; i < m_sorted.size(); ++i) {
+            Keyed &k = keyed[i];
+            k.row = m_sorted[i];
+            k.notNull = !m_store.isNull(k.row, k0.col);
+            if (k.notNull)
+                Collation::sortKey(m_store.utf8(k.row, k0.col), k.key, 4);
+            else
+                std::fill(std::begin(k.key), std::end(k.key), uint64_t(0));
+        }
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+            if (a.notNull != b.notNull)
+                return k0.desc ? a.notNull > b.notNull : a.notNull < b.notNull;
+            for (int w = 0; w < 4; ++w)
+                if (a.key[w] != b.key[w])
+                    return k0.desc ? a.key[w] > b.key[w] : a.key[w] < b.key[w];
+            const int c = compareRows(a.row, b.row);
+            return c != 0 ? c < 0 : a.row < b.row;
         });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            m_sorted[i] = keyed[i].row;
         return;
     }
     std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) { return compareRows(a, b) < 0; });
@@ -1055,6 +1075,9 @@ QVariant Dataset::valueForWrite(int col, const QVariant &v) const
 void Dataset::post()
 {
     checkActive();
+    if (!isEditing())
+        return;
+    emit beforePost();
     if (!isEditing())
         return;
     const QString table = SqlText::checkedIdentifier(baseTable());

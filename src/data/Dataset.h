@@ -170,6 +170,9 @@ public:
     int storageRow(int viewRow) const { return m_view[size_t(viewRow)]; }
     const RowStore &store() const { return m_store; }
 
+    // The value as it goes to the database (fixed texts padded), for key comparisons.
+    QVariant writeValue(const Field &f) const { return valueForWrite(f.index(), f.value()); }
+
     // Screens stop redrawing while they walk the rows (the export does so).
     void disableControls() { ++m_disabled; }
     void enableControls();
@@ -184,6 +187,7 @@ protected:
 
 signals:
     void stateChanged();
+    void beforePost();               // controls hand over what the user typed
     void currentChanged();           // another row became current
     void fieldChanged(int field);    // a value of the current row changed
     void dataReset();                // opened, closed, requeried, sorted or filtered

@@ -1,0 +1,410 @@
+#include "DbControls.h"
+
+#include "data/Dataset.h"
+#include "data/DbError.h"
+#include "data/Format.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
+#include <QWidgetAction>
+
+void setRequiredBackground(QWidget *w, bool yellow)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, yellow ? QColor(Qt::yellow) : w->style()->standardPalette().color(QPalette::Base));
+    w->setPalette(p);
+    w->setProperty("requiredLook", yellow);
+}
+
+// ---------------------------------------------------------------- DbLink
+
+DbLink::DbLink(QWidget *control, std::function<void()> refresh, std::function<void()> update)
+    : QObject(control), m_control(control), m_refresh(std::move(refresh)), m_update(std::move(update))
+{
+}
+
+void DbLink::bind(Dataset *ds, const QString &field)
+{
+    for (const auto &c : m_conns)
+        disconnect(c);
+    m_conns.clear();
+    m_ds = ds;
+    m_field = field;
+    if (!ds)
+        return;
+    auto refresh = [this] {
+        if (m_refresh)
+            m_refresh();
+    };
+    m_conns << connect(ds, &Dataset::currentChanged, this, refresh);
+    m_conns << connect(ds, &Dataset::stateChanged, this, refresh);
+    m_conns << connect(ds, &Dataset::dataReset, this, refresh);
+    m_conns << connect(ds, &Dataset::fieldChanged, this, [this](int col) {
+        Field *f = this->field();
+        if (f && (col < 0 || f->index() == col) && m_refresh)
+            m_refresh();
+    });
+    if (m_update)
+        m_conns << connect(ds, &Dataset::beforePost, this, [this] { m_update(); });
+}
+
+Field *DbLink::field() const
+{
+    if (!m_ds || !m_ds->isActive() || m_field.isEmpty())
+        return nullptr;
+    return m_ds->findField(m_field);
+}
+
+bool DbLink::editing() const
+{
+    return m_ds && m_ds->isEditing();
+}
+
+bool DbLink::ensureEditing()
+{
+    if (!m_ds || !m_ds->isActive())
+        return false;
+    if (!m_ds->isEditing())
+        m_ds->edit();
+    return m_ds->isEditing();
+}
+
+// ---------------------------------------------------------------- DbEdit
+
+DbEdit::DbEdit(QWidget *parent)
+    : QLineEdit(parent), link(this, [this] { refresh(); }, [this] { updateRecord(); })
+{
+    connect(this, &QLineEdit::textEdited, this, [this] { m_dirty = true; });
+}
+
+void DbEdit::refresh()
+{
+    if (m_loading)
+        return;
+    m_loading = true;
+    Field *f = field();
+    if (!f)
+        setText(QString());
+    else if (hasFocus() && link.editing())
+        setText(f->asString());
+    else
+        setText(link.editing() ? f->asString() : f->displayText());
+    m_dirty = false;
+    m_loading = false;
+}
+
+void DbEdit::updateRecord()
+{
+    if (!m_dirty)
+        return;
+    Field *f = field();
+    if (!f || f->isReadOnly())
+        return;
+    if (!link.ensureEditing())
+        return;
+    m_loading = true;
+    struct Done {
+        bool &b;
+        ~Done() { b = false; }
+    } done{m_loading};
+    const QString t = text();
+    QVariant v;
+    if (t.trimmed().isEmpty() && !isTextType(f->dataType())) {
+        v = QVariant();
+    } else {
+        switch (f->dataType()) {
+        case FieldType::Decimal:
+        case FieldType::Float: {
+            const auto d = Decimal::parseUser(t, f->dataType() == FieldType::Decimal ? f->scale() : -1);
+            if (!d)
+                throw DbError(DbError::Other, QStringLiteral("'%1' nije ispravan broj").arg(t));
+            v = f->dataType() == FieldType::Decimal ? QVariant::fromValue(*d) : QVariant(d->toDouble());
+            break;
+        }
+        case FieldType::Date:
+        case FieldType::DateTime: {
+            const QDate d = Format::parseDate(t);
+            if (!d.isValid())
+                throw DbError(DbError::Other, QStringLiteral("'%1' nije ispravan datum").arg(t));
+            v = d;
+            break;
+        }
+        default:
+            v = t;
+        }
+    }
+    f->setValue(v);
+    m_dirty = false;
+}
+
+void DbEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    if (!m_dirty && link.editing()) {
+        // Edit the plain value, not its display form.
+        if (Field *f = field()) {
+            m_loading = true;
+            setText(f->asString());
+            m_loading = false;
+        }
+    }
+}
+
+void DbEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    updateRecord();
+}
+
+void DbEdit::setRequiredLook(bool yellow)
+{
+    setRequiredBackground(this, yellow);
+}
+
+// ---------------------------------------------------------------- DbMemo
+
+DbMemo::DbMemo(QWidget *parent)
+    : QPlainTextEdit(parent), link(this, [this] { refresh(); }, [this] { updateRecord(); })
+{
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_dirty = true;
+    });
+}
+
+void DbMemo::refresh()
+{
+    if (m_loading)
+        return;
+    m_loading = true;
+    Field *f = field();
+    setPlainText(f ? f->asString() : QString());
+    m_dirty = false;
+    m_loading = false;
+}
+
+void DbMemo::updateRecord()
+{
+    if (!m_dirty)
+        return;
+    Field *f = field();
+    if (!f || !link.ensureEditing())
+        return;
+    m_loading = true;
+    f->setValue(toPlainText());
+    m_loading = false;
+    m_dirty = false;
+}
+
+void DbMemo::focusOutEvent(QFocusEvent *e)
+{
+    QPlainTextEdit::focusOutEvent(e);
+    updateRecord();
+}
+
+void DbMemo::setRequiredLook(bool yellow)
+{
+    setRequiredBackground(this, yellow);
+}
+
+// ---------------------------------------------------------------- DbCheckBox
+
+DbCheckBox::DbCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent), link(this, [this] { refresh(); })
+{
+    connect(this, &QCheckBox::clicked, this, [this] {
+        if (m_loading)
+            return;
+        Field *f = field();
+        if (!f || !link.ensureEditing())
+            return;
+        setTristate(false);
+        m_loading = true;
+        f->setValue(checkState() == Qt::Checked);
+        m_loading = false;
+    });
+}
+
+void DbCheckBox::refresh()
+{
+    if (m_loading)
+        return;
+    m_loading = true;
+    Field *f = field();
+    if (!f || f->isNull()) {
+        setTristate(true);
+        setCheckState(Qt::PartiallyChecked);
+    } else {
+        setTristate(false);
+        setCheckState(f->asBoolean() ? Qt::Checked : Qt::Unchecked);
+    }
+    m_loading = false;
+}
+
+// ---------------------------------------------------------------- DbLookupCombo
+
+DbLookupCombo::DbLookupCombo(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
+void DbLookupCombo::setListSource(Dataset *ds, const QString &keyField, const QString &listField)
+{
+    m_list = ds;
+    m_keyField = keyField;
+    m_listField = listField;
+}
+
+void DbLookupCombo::reloadList()
+{
+    const QVariant keep = keyValue();
+    const QString typed = currentText();
+    blockSignals(true);
+    clear();
+    if (m_list) {
+        if (!m_list->isActive())
+            m_list->open();
+        const Field *k = m_list->findField(m_keyField);
+        const Field *n = m_list->findField(m_listField);
+        if (k && n) {
+            const int kc = k->index(), nc = n->index();
+            for (int i = 0; i < m_list->recordCount(); ++i)
+                addItem(m_list->displayTextAt(i, nc).trimmed(), m_list->valueAt(i, kc));
+        }
+    }
+    setCurrentIndex(-1);
+    if (!keep.isNull())
+        setKeyValue(keep);
+    else
+        setEditText(typed);
+    blockSignals(false);
+}
+
+QVariant DbLookupCombo::keyValue() const
+{
+    const int i = currentIndex();
+    if (i < 0 || itemText(i) != currentText())
+        return QVariant();
+    return itemData(i);
+}
+
+void DbLookupCombo::setKeyValue(const QVariant &key)
+{
+    if (key.isNull()) {
+        clearSelection();
+        return;
+    }
+    for (int i = 0; i < count(); ++i) {
+        const QVariant d = itemData(i);
+        if (d == key || d.toString().trimmed() == key.toString().trimmed()) {
+            setCurrentIndex(i);
+            setEditText(itemText(i));
+            return;
+        }
+    }
+    clearSelection();
+}
+
+void DbLookupCombo::clearSelection()
+{
+    setCurrentIndex(-1);
+    setEditText(QString());
+}
+
+// ---------------------------------------------------------------- dates
+
+NullableDateEdit::NullableDateEdit(QWidget *parent) : QWidget(parent)
+{
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(1);
+    m_edit = new QLineEdit(this);
+    m_edit->setPlaceholderText(QStringLiteral("dd.mm.gggg"));
+    m_edit->setMaxLength(10);
+    m_button = new QToolButton(this);
+    m_button->setText(QStringLiteral("▾"));
+    m_button->setFocusPolicy(Qt::NoFocus);
+    h->addWidget(m_edit, 1);
+    h->addWidget(m_button);
+    setFocusProxy(m_edit);
+    connect(m_edit, &QLineEdit::editingFinished, this, [this] {
+        const QDate d = date();
+        if (d.isValid())
+            m_edit->setText(Format::date(d));
+        emit editingFinished();
+    });
+    connect(m_edit, &QLineEdit::textEdited, this, [this] { emit dateChanged(date()); });
+    connect(m_button, &QToolButton::clicked, this, [this] {
+        auto *menu = new QMenu(this);
+        auto *cal = new QCalendarWidget(menu);
+        cal->setFirstDayOfWeek(Qt::Monday);
+        if (date().isValid())
+            cal->setSelectedDate(date());
+        auto *act = new QWidgetAction(menu);
+        act->setDefaultWidget(cal);
+        menu->addAction(act);
+        connect(cal, &QCalendarWidget::activated, menu, [this, menu](const QDate &d) {
+            setDate(d);
+            emit editingFinished();
+            menu->close();
+        });
+        connect(cal, &QCalendarWidget::clicked, menu, [this, menu](const QDate &d) {
+            setDate(d);
+            emit editingFinished();
+            menu->close();
+        });
+        menu->exec(m_button->mapToGlobal(QPoint(0, m_button->height())));
+        menu->deleteLater();
+    });
+}
+
+QDate NullableDateEdit::date() const
+{
+    return Format::parseDate(m_edit->text());
+}
+
+bool NullableDateEdit::isEmpty() const
+{
+    return m_edit->text().trimmed().isEmpty();
+}
+
+void NullableDateEdit::setDate(const QDate &d)
+{
+    m_edit->setText(d.isValid() ? Format::date(d) : QString());
+    emit dateChanged(d);
+}
+
+DbDateEdit::DbDateEdit(QWidget *parent) : NullableDateEdit(parent), link(this, [this] { refresh(); }, [this] { updateRecord(); })
+{
+    connect(this, &NullableDateEdit::editingFinished, this, [this] {
+        if (!m_loading)
+            updateRecord();
+    });
+}
+
+void DbDateEdit::refresh()
+{
+    if (m_loading)
+        return;
+    m_loading = true;
+    Field *f = field();
+    setDate(f && !f->isNull() ? f->asDate() : QDate());
+    m_loading = false;
+}
+
+void DbDateEdit::updateRecord()
+{
+    Field *f = field();
+    if (!f || !link.editing())
+        return;
+    const QDate d = date();
+    if (!isEmpty() && !d.isValid())
+        throw DbError(DbError::Other, QStringLiteral("'%1' nije ispravan datum").arg(lineEdit()->text()));
+    if ((d.isValid() ? QVariant(d) : QVariant()) == f->value())
+        return;
+    m_loading = true;
+    f->setValue(d.isValid() ? QVariant(d) : QVariant());
+    m_loading = false;
+}

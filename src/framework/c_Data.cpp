@@ -1,0 +1,460 @@
+#include "c_Data.h"
+
+#include "YUDlg.h"
+#include "c_DataDialog.h"
+#include "data/Dataset.h"
+#include "shell/Global.h"
+#include "shell/IniFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QVBoxLayout>
+
+TcData::TcData(QWidget *parent) : TcMain(parent)
+{
+    setObjectName(QStringLiteral("cData"));
+    resize(760, 520);
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    aExit = makeAction("aExit", QStringLiteral("&Izlaz"), QStringLiteral("Izlaz"));
+    aFirst = makeAction("aFirst", QStringLiteral("&Prvi"), QStringLiteral("Prelazak na prvi zapis"));
+    aPrior = makeAction("aPrior", QStringLiteral("Pre&thodni"), QStringLiteral("Prelazak na prethodni zapis"));
+    aNext = makeAction("aNext", QStringLiteral("Sle&deći"), QStringLiteral("Prelazak na sledeći slog"));
+    aLast = makeAction("aLast", QStringLiteral("P&oslednji"), QStringLiteral("Prelazak na poslednji zapis"));
+    aInsert = makeAction("aInsert", QStringLiteral("&Unos"), QStringLiteral("Unos novog podatka"), QKeySequence(Qt::Key_Insert));
+    aDelete = makeAction("aDelete", QStringLiteral("&Brisanje"), QStringLiteral("Brisanje označenog podatka"), QKeySequence(Qt::Key_Delete));
+    aEdit = makeAction("aEdit", QStringLiteral("&Izmena"), QStringLiteral("Izmena označenog podatka"));
+    aPost = makeAction("aPost", QStringLiteral("&Snimanje"), QStringLiteral("Snimanje podataka"));
+    aCancel = makeAction("aCancel", QStringLiteral("&Odustajanje"), QStringLiteral("Odustajanje od započete akcije"));
+    aRefresh = makeAction("aRefresh", QStringLiteral("&Osvežavanje"), QStringLiteral("Osvežavanje tabele"), QKeySequence(Qt::Key_F5));
+    aHelp = makeAction("aHelp", QStringLiteral("&Uputstvo"), QStringLiteral("Uputstvo za rad sa programom"), QKeySequence(Qt::Key_F1));
+    aPrint = makeAction("aPrint", QStringLiteral("&Štampa"), QStringLiteral("Štampanje"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    aFind = makeAction("aFind", QStringLiteral("&Pretraga"), QStringLiteral("Pretraga po tabeli"));
+    aPrinterSetup = makeAction("aPrinterSetup", QStringLiteral("Podešavanje štampača"), QString());
+    aKal = makeAction("aKal", QStringLiteral("&Kalkulator"), QString(), QKeySequence(Qt::Key_F3));
+    aPrekidStampe = makeAction("aPrekidStampe", QStringLiteral("Prekidanje štampe"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    aPostaviFilter = makeAction("aPostaviFilter", QStringLiteral("Postavi  filter"), QStringLiteral("Postavi  filter"), QKeySequence(Qt::Key_F11));
+    aSkiniFilter = makeAction("aSkiniFilter", QStringLiteral("Skini filter"), QStringLiteral("Skini filter"), QKeySequence(Qt::Key_F12));
+    aExcelData = makeAction("aExcelData", QStringLiteral("Prebaci u E&xcel"), QString());
+    // Printing is a screen's own; nothing prints here, so nothing can be aborted.
+    aPrint->setEnabled(false);
+    aFind->setEnabled(false);
+    aPrekidStampe->setEnabled(false);
+
+    auto ds = [this] { return activeGrid() ? activeGrid()->dataset() : nullptr; };
+    connect(aExit, &QAction::triggered, this, [this] { run([this] { aExitExecute(); }); });
+    connect(aFirst, &QAction::triggered, this, [this, ds] { run([&] { if (Dataset *d = ds()) d->first(); }); });
+    connect(aPrior, &QAction::triggered, this, [this, ds] { run([&] { if (Dataset *d = ds()) d->prior(); }); });
+    connect(aNext, &QAction::triggered, this, [this, ds] { run([&] { if (Dataset *d = ds()) d->next(); }); });
+    connect(aLast, &QAction::triggered, this, [this, ds] { run([&] { if (Dataset *d = ds()) d->last(); }); });
+    connect(aPost, &QAction::triggered, this, [this, ds] { run([&] { if (Dataset *d = ds()) d->post(); }); });
+    connect(aCancel, &QAction::triggered, this, [this, ds] { run([&] { if (Dataset *d = ds()) d->cancel(); }); });
+    connect(aInsert, &QAction::triggered, this, [this] { run([this] { aInsertExecute(); }); });
+    connect(aEdit, &QAction::triggered, this, [this] { run([this] { aEditExecute(); }); });
+    connect(aDelete, &QAction::triggered, this, [this] { run([this] { aDeleteExecute(); }); });
+    connect(aRefresh, &QAction::triggered, this, [this] { run([this] { aRefreshExecute(); }); });
+    connect(aHelp, &QAction::triggered, this, [this] { run([this] { aHelpExecute(); }); });
+    connect(aKal, &QAction::triggered, this, [this] { run([this] { aKalExecute(); }); });
+    connect(aPrinterSetup, &QAction::triggered, this, [this] { run([this] { aPrinterSetupExecute(); }); });
+    connect(aPrekidStampe, &QAction::triggered, this, [this] { run([this] { aPrekidStampeExecute(); }); });
+    connect(aPostaviFilter, &QAction::triggered, this, [this] { run([this] { aPostaviFilterExecute(); }); });
+    connect(aSkiniFilter, &QAction::triggered, this, [this] { run([this] { aSkiniFilterExecute(); }); });
+    connect(aExcelData, &QAction::triggered, this, [this] { run([this] { aExcelDataExecute(); }); });
+
+    mmBrowse = new QMenuBar(this);
+    mmBrowse->setObjectName(QStringLiteral("mmBrowse"));
+    QMenu *opcije = mmBrowse->addMenu(QStringLiteral("Opcije"));
+    opcije->addAction(aInsert);
+    opcije->addAction(aEdit);
+    opcije->addSeparator();
+    opcije->addAction(aDelete);
+    opcije->addSeparator();
+    opcije->addAction(aRefresh);
+    opcije->addAction(aPrint);
+    opcije->addAction(aPrinterSetup);
+    opcije->addSeparator();
+    opcije->addAction(aExit);
+    mmBrowse->addMenu(QStringLiteral("Urediti"))->addAction(aFind);
+    QMenu *kretanje = mmBrowse->addMenu(QStringLiteral("Kretanje"));
+    kretanje->addAction(aFirst);
+    kretanje->addAction(aNext);
+    kretanje->addSeparator();
+    kretanje->addAction(aPrior);
+    kretanje->addAction(aLast);
+    QMenu *pomoc = mmBrowse->addMenu(QStringLiteral("Pomoć"));
+    pomoc->addAction(aHelp);
+    pomoc->addSeparator();
+    pomoc->addAction(aKal);
+    v->setMenuBar(mmBrowse);
+
+    pmBrowse = new QMenu(this);
+    pmBrowse->setObjectName(QStringLiteral("pmBrowse"));
+    pmBrowse->addAction(aInsert);
+    pmBrowse->addAction(aEdit);
+    pmBrowse->addSeparator();
+    pmBrowse->addAction(aDelete);
+    pmBrowse->addSeparator();
+
+    fcButtonGroup1 = new QWidget(this);
+    fcButtonGroup1->setObjectName(QStringLiteral("fcButtonGroup1"));
+    fcButtonGroup1->setFixedHeight(57);
+    auto *g = new QGridLayout(fcButtonGroup1);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setSpacing(1);
+    const QList<QPair<QAction *, QAction *>> columns = {{aInsert, aEdit}, {aPrior, aNext}, {aLast, aFirst},
+                                                        {aDelete, aPostaviFilter}, {aRefresh, aKal}, {aExcelData, aExit}};
+    int n = 0;
+    for (int c = 0; c < columns.size(); ++c) {
+        for (int r = 0; r < 2; ++r) {
+            QAction *a = r == 0 ? columns[c].first : columns[c].second;
+            auto *b = new QToolButton(fcButtonGroup1);
+            b->setObjectName(QStringLiteral("fcButtonGroup1fcShapeBtn%1").arg(++n));
+            b->setDefaultAction(a);
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            b->setFixedSize(101, 28);
+            b->setFocusPolicy(Qt::NoFocus);
+            g->addWidget(b, r, c);
+            if (a == aPostaviFilter)
+                filterButton = b;
+        }
+    }
+    g->setColumnStretch(columns.size(), 1);
+    // The button shows the action's caption with its accelerator; the hint is the tooltip.
+    v->addWidget(fcButtonGroup1);
+
+    body = new QVBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    v->addLayout(body, 1);
+    frmMain = new TfrmGrid(this, QStringLiteral("frmMain"));
+    body->addWidget(frmMain, 1);
+    m_active = frmMain;
+    connect(frmMain, &TfrmGrid::gridKeyUp, this, [this](QKeyEvent *e) { run([&] { frmMaindbGridKeyUp(e); }); });
+    connect(frmMain, &TfrmGrid::gridMouseUp, this, [this](QMouseEvent *e) { run([&] { frmMaindbGridMouseUp(e); }); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { pmBrowse->popup(mapToGlobal(p)); });
+    frmMain->dbGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(frmMain->dbGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { pmBrowse->popup(frmMain->dbGrid->viewport()->mapToGlobal(p)); });
+}
+
+TcData::~TcData() = default;
+
+QAction *TcData::makeAction(const char *name, const QString &text, const QString &hint, const QKeySequence &key)
+{
+    auto *a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty()) {
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+    }
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    addAction(a);
+    return a;
+}
+
+TfrmGrid *TcData::activeGrid() const
+{
+    return m_active ? m_active.data() : frmMain;
+}
+
+void TcData::setActiveGrid(TfrmGrid *frame)
+{
+    m_active = frame;
+}
+
+QList<TfrmGrid *> TcData::gridFrames() const
+{
+    return findChildren<TfrmGrid *>();
+}
+
+void TcData::FormCreate()
+{
+    TcMain::FormCreate();
+    if (Dataset *ds = frmMain->dataset())
+        ds->setFiltered(false);
+    // Each screen opens its data afresh when it is shown.
+    for (TfrmGrid *f : gridFrames())
+        if (Dataset *ds = f->dataset())
+            ds->close();
+}
+
+void TcData::FormShow()
+{
+    TcMain::FormShow();
+    TablesDir = AppFolder + QStringLiteral("Tabele/");
+    Dataset *ds = frmMain->dataset();
+    if (LookUpMode && ds && ds->isActive()) {
+        if (LookUpKeyValue.isNull() || !LookUpKeyValue.isValid()) {
+            ds->first();
+        } else {
+            if (LookUpKeyField.isEmpty())
+                LookUpKeyField = ds->indexFieldNames();
+            const QStringList fields = LookUpKeyField.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            if (!fields.isEmpty() && !ds->locate(fields.first(), LookUpKeyValue, LocateOptions{true, true, false}))
+                ds->first();
+        }
+    }
+    if (ds) {
+        BrowseIndexFields = ds->indexFieldNames();
+        // The first column on the index field takes a title click; it acts only on a focused grid.
+        const int cols = frmMain->model()->columnCount();
+        for (int c = 0; c < cols; ++c)
+            if (frmMain->model()->columns()[c].field.compare(BrowseIndexFields, Qt::CaseInsensitive) == 0) {
+                if (frmMain->dbGrid->hasFocus())
+                    frmMain->dbGridTitleClick(c);
+                break;
+            }
+    }
+    for (TfrmGrid *f : gridFrames())
+        loadLayout(f);
+    frmMain->Panel1->hide();
+    frmMain->dbGrid->setFocus();
+}
+
+void TcData::FormClose()
+{
+    TcMain::FormClose();
+    if (!LookUpMode) {
+        for (TfrmGrid *f : gridFrames()) {
+            if (Dataset *ds = f->dataset())
+                LookUpOff(ds);
+            if (f->DataDialog)
+                delete f->DataDialog.data();
+            if (Dataset *ds = f->dataset())
+                ds->close();
+            saveLayout(f);
+        }
+        return;
+    }
+    Dataset *ds = frmMain->dataset();
+    if (!ds || !ds->isActive()) {
+        LookUpKeyValue = QVariant();
+        return;
+    }
+    const Bookmark b = ds->bookmark();
+    ds->setIndexFieldNames(BrowseIndexFields);
+    if (b != InvalidBookmark && ds->bookmarkValid(b))
+        ds->gotoBookmark(b);
+    if (ds->isEmpty()) {
+        LookUpKeyValue = QVariant();
+    } else {
+        const QStringList keys = BrowseIndexFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (keys.size() == 1) {
+            LookUpKeyValue = ds->fieldByName(keys.first().trimmed()).value();
+        } else {
+            QVariantList values;
+            for (const QString &k : keys)
+                values << ds->fieldByName(k.trimmed()).value();
+            LookUpKeyValue = values;
+        }
+    }
+    ds->setFiltered(false);
+    ds->setFilterText(QString());
+}
+
+bool TcData::FormKeyPress(QKeyEvent *event)
+{
+    if (TcMain::FormKeyPress(event))
+        return true;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && qobject_cast<TDBGrid *>(QApplication::focusWidget())) {
+        (LookUpMode ? aExit : aEdit)->trigger();
+        return true;
+    }
+    return false;
+}
+
+void TcData::aInsertExecute()
+{
+    TfrmGrid *f = activeGrid();
+    Dataset *ds = f ? f->dataset() : nullptr;
+    if (!ds)
+        return;
+    if (f->DataDialog && f->DataDialog->isVisible())
+        f->DataDialog->close();
+    ds->setSort(QString());
+    f->setPanelText(3, QStringLiteral("Sort: ") + ds->sort());
+    ds->append();
+    if (f->DataDialog)
+        f->DataDialog->exec();
+}
+
+void TcData::aEditExecute()
+{
+    TfrmGrid *f = activeGrid();
+    Dataset *ds = f ? f->dataset() : nullptr;
+    if (!ds)
+        return;
+    if (f->DataDialog && f->DataDialog->isVisible())
+        f->DataDialog->close();
+    ds->edit();
+    if (f->DataDialog)
+        f->DataDialog->exec();
+}
+
+void TcData::aDeleteExecute()
+{
+    TfrmGrid *f = activeGrid();
+    Dataset *ds = f ? f->dataset() : nullptr;
+    if (!ds || !ds->isActive())
+        return;
+    if (YUMessageDlg(QStringLiteral("Obrisati podatak !!! "), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
+        return;
+    // Only the base table's row goes, also for a dataset built as a join.
+    ds->deleteRecord();
+}
+
+void TcData::aRefreshExecute()
+{
+    if (!frmMain->isAncestorOf(QApplication::focusWidget()))
+        frmMain->dbGrid->setFocus();
+    TfrmGrid *f = activeGrid();
+    Dataset *ds = f ? f->dataset() : nullptr;
+    if (!ds || !ds->isActive())
+        return;
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    // The filter stays applied through the refresh, so panel 4 tells the truth.
+    ds->requery();
+}
+
+void TcData::aExitExecute()
+{
+    close();
+}
+
+void TcData::aHelpExecute()
+{
+    showHelpTopic(QStringLiteral("Katalozi"));
+}
+
+void TcData::aKalExecute()
+{
+    startCalculator();
+}
+
+void TcData::aPrinterSetupExecute()
+{
+    QPrinter printer;
+    QPageSetupDialog dlg(&printer, this);
+    dlg.exec();
+}
+
+void TcData::aPrekidStampeExecute()
+{
+    YUMessageDlg(QStringLiteral("Štampa prekinuta"), MsgDlgType::Information, mbOK);
+}
+
+void TcData::aPostaviFilterExecute()
+{
+    TfrmGrid *f = activeGrid();
+    if (f && f->Panel1->isVisible()) {
+        f->FilterMode = true;
+        f->FilterValues = {{f->FilterField, f->edPretraga->text()}};
+        f->SearchText = f->edPretraga->text();
+        f->SetFilterValue(f->FilterField, f->edPretraga->text(), false);
+        f->aPostaviFilterExecute();
+        f->aPostaviFilter->trigger();
+    }
+    filterButton->setDefaultAction(aSkiniFilter);
+}
+
+void TcData::aSkiniFilterExecute()
+{
+    if (TfrmGrid *f = activeGrid())
+        f->aSkiniFilter->trigger();
+    filterButton->setDefaultAction(aPostaviFilter);
+}
+
+void TcData::aExcelDataExecute()
+{
+    if (TfrmGrid *f = activeGrid())
+        f->aExcel->trigger();
+}
+
+void TcData::frmMaindbGridKeyUp(QKeyEvent *) {}
+
+void TcData::frmMaindbGridMouseUp(QMouseEvent *) {}
+
+void TcData::LookUpOff(Dataset *)
+{
+    // Our datasets carry no lookup fields of their own; name lists belong to the frames.
+}
+
+QString TcData::layoutFile(const TfrmGrid *frame) const
+{
+    return AppFolder + QStringLiteral("Tabele/") + objectName() + QLatin1Char('_') + frame->objectName();
+}
+
+void TcData::saveLayout(const TfrmGrid *frame) const
+{
+    const QString path = layoutFile(frame);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return; // no folder, no layout
+    IniFile ini(path);
+    const QHeaderView *h = frame->dbGrid->horizontalHeader();
+    const auto &cols = frame->model()->columns();
+    ini.setValue(QStringLiteral("Kolone"), QStringLiteral("Broj"), QString::number(cols.size()));
+    for (int visual = 0; visual < cols.size(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        const QString sec = QStringLiteral("Kolona%1").arg(visual);
+        ini.setValue(sec, QStringLiteral("Polje"), cols[logical].field);
+        ini.setValue(sec, QStringLiteral("Naslov"), frame->model()->titleOf(logical));
+        ini.setValue(sec, QStringLiteral("Sirina"), QString::number(h->sectionSize(logical)));
+        ini.setValue(sec, QStringLiteral("Vidljiva"), h->isSectionHidden(logical) ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+    try {
+        ini.save();
+    } catch (const std::exception &) {
+        // A layout that cannot be written is not worth an error on closing.
+    }
+}
+
+void TcData::loadLayout(TfrmGrid *frame)
+{
+    const QString path = layoutFile(frame);
+    if (!QFileInfo::exists(path))
+        return;
+    IniFile ini(path);
+    ini.load();
+    QHeaderView *h = frame->dbGrid->horizontalHeader();
+    const auto &cols = frame->model()->columns();
+    bool ok = false;
+    const int n = ini.value(QStringLiteral("Kolone"), QStringLiteral("Broj")).toInt(&ok);
+    if (!ok || n <= 0)
+        return; // a damaged layout is ignored: the designed one stays
+    int target = 0;
+    for (int visual = 0; visual < n; ++visual) {
+        const QString sec = QStringLiteral("Kolona%1").arg(visual);
+        const QString field = ini.value(sec, QStringLiteral("Polje"));
+        int logical = -1;
+        for (int i = 0; i < cols.size(); ++i)
+            if (cols[i].field.compare(field, Qt::CaseInsensitive) == 0)
+                logical = i;
+        if (logical < 0)
+            continue;
+        const int from = h->visualIndex(logical);
+        if (from != target)
+            h->moveSection(from, target);
+        ++target;
+        bool wOk = false;
+        const int w = ini.value(sec, QStringLiteral("Sirina")).toInt(&wOk);
+        if (wOk && w > 0 && w < 5000)
+            h->resizeSection(logical, w);
+        h->setSectionHidden(logical, ini.value(sec, QStringLiteral("Vidljiva"), QStringLiteral("1")) == QLatin1String("0"));
+    }
+}

@@ -1,0 +1,508 @@
+#include "c_DataDialog.h"
+
+#include "DbControls.h"
+#include "YUDlg.h"
+#include "data/DataModules.h"
+#include "data/Dataset.h"
+#include "data/DbError.h"
+#include "data/Procedures.h"
+#include "data/Routines.h"
+#include "frm_Grid.h"
+#include "frm_LookUp.h"
+#include "shell/Global.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <memory>
+
+void setTag(QWidget *w, int tag)
+{
+    w->setProperty("tag", tag);
+}
+
+int tagOf(const QWidget *w)
+{
+    return w->property("tag").toInt();
+}
+
+namespace {
+// The common module's procedure, or one of our own when the module is not there.
+template <typename F>
+void withProcedure(StoredProc *moduleProc, const QString &name, F use)
+{
+    std::unique_ptr<StoredProc> own;
+    StoredProc *p = moduleProc;
+    if (!p || p->connection() != SharedConnection) {
+        own = std::make_unique<StoredProc>(name);
+        own->setConnection(SharedConnection);
+        own->setProcedureName(name);
+        p = own.get();
+    }
+    p->close();
+    p->clearParameters();
+    struct Closer {
+        StoredProc *p;
+        ~Closer() { p->close(); }
+    } closer{p};
+    use(*p);
+}
+
+QString fieldOf(QWidget *w)
+{
+    if (auto *e = qobject_cast<DbEdit *>(w))
+        return e->dataField();
+    if (auto *m = qobject_cast<DbMemo *>(w))
+        return m->dataField();
+    if (auto *c = qobject_cast<DbCheckBox *>(w))
+        return c->dataField();
+    if (auto *d = qobject_cast<DbDateEdit *>(w))
+        return d->dataField();
+    return QString();
+}
+} // namespace
+
+TcDataDialog::TcDataDialog(TfrmGrid *owner) : TcMain(owner), m_owner(owner)
+{
+    setObjectName(QStringLiteral("cDataDialog"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(16);
+    setFont(f);
+    auto *v = new QVBoxLayout(this);
+    pcDialog = new QTabWidget(this);
+    pcDialog->setObjectName(QStringLiteral("pcDialog"));
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    pcDialog->addTab(TabSheet1, QStringLiteral("Podaci"));
+    v->addWidget(pcDialog, 1);
+    Bevel1 = new QFrame(this);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Raised);
+    v->addWidget(Bevel1);
+    auto *h = new QHBoxLayout;
+    cbKont = new QCheckBox(QStringLiteral("Kontinualan unos"), this);
+    cbKont->setObjectName(QStringLiteral("cbKont"));
+    h->addWidget(cbKont);
+    h->addStretch(1);
+    btnOk = new QPushButton(this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOdustani = new QPushButton(this);
+    btnOdustani->setObjectName(QStringLiteral("btnOdustani"));
+    btnOdustani->setToolTip(QStringLiteral("Odustani"));
+    for (QPushButton *b : {btnOk, btnOdustani}) {
+        b->setMinimumSize(79, 21);
+        b->setAutoDefault(false);
+        h->addWidget(b);
+    }
+    v->addLayout(h);
+
+    auto act = [this](const char *name, const QString &text, const QString &hint, const QKeySequence &key) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        addAction(a);
+        return a;
+    };
+    aSave = act("aSave", QStringLiteral("&U redu"), QString(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    aCancel = act("aCancel", QStringLiteral("&Odustani"), QStringLiteral("Odustani"), {});
+    aCut = act("aCut", QStringLiteral("&Odseci"), QStringLiteral("Odsecanje teksta"), {});
+    aCopy = act("aCopy", QStringLiteral("&Kopiraj"), QStringLiteral("Kopiraj tekst"), {});
+    aPaste = act("aPaste", QStringLiteral("&Spusti"), QStringLiteral("Spusti tekst"), {});
+    aSelectAll = act("aSelectAll", QStringLiteral("Označi &ceo tekst"), QStringLiteral("Označi ceo tekst"), {});
+    // Ctrl+X/C/V/A belong to the focused edit itself; the menu shows them.
+    aCut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    aCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    aPaste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    aSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    for (QAction *a : {aCut, aCopy, aPaste, aSelectAll})
+        a->setShortcutContext(Qt::WidgetShortcut);
+    auto edit = [](const char *slot) {
+        return [slot] {
+            if (QWidget *f = QApplication::focusWidget())
+                QMetaObject::invokeMethod(f, slot);
+        };
+    };
+    connect(aCut, &QAction::triggered, this, edit("cut"));
+    connect(aCopy, &QAction::triggered, this, edit("copy"));
+    connect(aPaste, &QAction::triggered, this, edit("paste"));
+    connect(aSelectAll, &QAction::triggered, this, edit("selectAll"));
+    connect(aSave, &QAction::triggered, this, [this] { run([this] { aSaveExecute(); }); });
+    connect(aCancel, &QAction::triggered, this, [this] { run([this] { aCancelExecute(); }); });
+    connect(btnOk, &QPushButton::clicked, aSave, &QAction::trigger);
+    connect(btnOdustani, &QPushButton::clicked, aCancel, &QAction::trigger);
+    connect(aSave, &QAction::changed, this, [this] {
+        btnOk->setText(aSave->text());
+        btnOk->setEnabled(aSave->isEnabled());
+    });
+    btnOk->setText(aSave->text());
+    btnOdustani->setText(aCancel->text());
+    pmDataDialog = new QMenu(this);
+    pmDataDialog->addAction(aCut);
+    pmDataDialog->addAction(aCopy);
+    pmDataDialog->addAction(aPaste);
+    pmDataDialog->addSeparator();
+    pmDataDialog->addAction(aSelectAll);
+}
+
+TcDataDialog::~TcDataDialog() = default;
+
+Dataset *TcDataDialog::dataset() const
+{
+    return m_owner ? m_owner->dataset() : nullptr;
+}
+
+bool TcDataDialog::inserting() const
+{
+    Dataset *ds = dataset();
+    return ds && ds->state() == DatasetState::Insert;
+}
+
+bool TcDataDialog::editingRow() const
+{
+    Dataset *ds = dataset();
+    return ds && ds->isEditing();
+}
+
+void TcDataDialog::addRow(const QString &label, QWidget *control)
+{
+    if (!m_form) {
+        m_form = new QFormLayout(TabSheet1);
+        m_form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    m_form->addRow(label, control);
+}
+
+void TcDataDialog::FormCreate()
+{
+    TcMain::FormCreate();
+    // The save action follows the row's state.
+    if (Dataset *ds = dataset()) {
+        auto update = [this] { aSave->setEnabled(editingRow()); };
+        connect(ds, &Dataset::stateChanged, this, update);
+        update();
+    }
+}
+
+QList<QWidget *> TcDataDialog::pageControls(int page) const
+{
+    QList<QWidget *> out;
+    QWidget *p = pcDialog->widget(page);
+    if (!p)
+        return out;
+    for (QObject *o : p->children())
+        if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow())
+            out << w;
+    return out;
+}
+
+bool TcDataDialog::requiredColumn(const QString &field)
+{
+    const QString key = field.toLower();
+    auto it = m_required.constFind(key);
+    if (it != m_required.constEnd())
+        return it.value();
+    const bool r = dataset() && dataset()->isActive() && IsRequiredColumn(*dataset(), field);
+    m_required.insert(key, r);
+    return r;
+}
+
+void TcDataDialog::FormShow()
+{
+    TcMain::FormShow();
+    const bool ins = inserting();
+    aSave->setText(ins ? QStringLiteral("&Snimi") : QStringLiteral("&Izmeni"));
+    btnOk->setText(aSave->text());
+    setWindowTitle(ins ? QStringLiteral("Unos podataka") : QStringLiteral("Izmena podataka"));
+    cbKont->setChecked(ins);
+    cbKont->setEnabled(ins);
+    PrepareControls();
+}
+
+void TcDataDialog::PrepareControls()
+{
+    m_required.clear();
+    const bool ins = inserting();
+    QWidget *focus = nullptr;
+    QList<Dataset *> defaultSets;
+    QStringList tables;
+    QList<TLookupFrame *> defaultFrames;
+    auto addTable = [&](Dataset *ds, const QString &field) {
+        Field *f = ds ? ds->findField(field) : nullptr;
+        if (!f)
+            return;
+        if (!defaultSets.contains(ds))
+            defaultSets << ds;
+        const QString t = QLatin1Char('\'') + f->baseTable() + QLatin1Char('\'');
+        if (!f->baseTable().isEmpty() && !tables.contains(t))
+            tables << t;
+    };
+    for (int page = 0; page < pcDialog->count(); ++page) {
+        for (QWidget *w : pageControls(page)) {
+            const int tag = tagOf(w);
+            bool enabled = true, takesFocus = false;
+            if (ins) {
+                if (tag & (TagKey | TagFocusAlways))
+                    takesFocus = true;
+            } else {
+                if (tag & (TagKey | TagLockedOnEdit))
+                    enabled = false;
+                if (tag & (TagFocusOnEdit | TagFocusAlways))
+                    takesFocus = true;
+            }
+            w->setEnabled(enabled);
+            if (takesFocus && enabled)
+                focus = w;
+
+            if (auto *lf = qobject_cast<TfrmLookUp *>(w)) {
+                if (ins) {
+                    lf->Value = QVariant();
+                    lf->cbLookBox->clearSelection();
+                } else {
+                    lf->Puni(lf->code());
+                    lf->Value = lf->code();
+                }
+            }
+            if (auto *e = qobject_cast<DbEdit *>(w))
+                e->setRequiredLook(!e->dataField().isEmpty() && requiredColumn(e->dataField()));
+            else if (auto *m = qobject_cast<DbMemo *>(w))
+                m->setRequiredLook(!m->dataField().isEmpty() && requiredColumn(m->dataField()));
+            else if (auto *c = qobject_cast<DbCheckBox *>(w)) {
+                QFont f = c->font();
+                const bool req = !c->dataField().isEmpty() && requiredColumn(c->dataField());
+                f.setBold(req);
+                f.setItalic(req);
+                c->setFont(f);
+            }
+            if (auto *frame = qobject_cast<TLookupFrame *>(w)) {
+                if (frame->cbLookBox->listSource())
+                    frame->cbLookBox->reloadList();
+                frame->dbLookFieldExit();
+                const bool req = !frame->dbLookField->dataField().isEmpty() && requiredColumn(frame->dbLookField->dataField());
+                frame->dbLookField->setRequiredLook(req);
+                setRequiredBackground(frame->cbLookBox, req);
+                if (ins && frame->dbLookField->dataSource()) {
+                    addTable(frame->dbLookField->dataSource(), frame->dbLookField->dataField());
+                    defaultFrames << frame;
+                }
+            } else if (ins) {
+                if (auto *e = qobject_cast<DbEdit *>(w))
+                    addTable(e->dataSource(), e->dataField());
+                else if (auto *c = qobject_cast<DbCheckBox *>(w))
+                    addTable(c->dataSource(), c->dataField());
+            }
+        }
+    }
+    if (ins && !tables.isEmpty()) {
+        withProcedure(dmPodaciZajednicke ? dmPodaciZajednicke->spVratiKoloneSaDefValue : nullptr,
+                      QStringLiteral("sp_VratiKoloneSaDefValue"), [&](StoredProc &p) {
+                          p.setParameter(QStringLiteral("@Tabele"), tables.join(QLatin1Char(',')));
+                          p.open();
+                          for (p.first(); !p.eof(); p.next()) {
+                              QString def = p.fieldByName(QStringLiteral("COLUMN_DEF")).asString();
+                              def.remove(QLatin1Char('(')).remove(QLatin1Char(')')).remove(QLatin1Char('\''));
+                              const QString column = p.fieldByName(QStringLiteral("COLUMN_NAME")).asString();
+                              for (Dataset *ds : defaultSets) {
+                                  Field *f = ds->findField(column);
+                                  if (!f || !ds->isEditing())
+                                      continue; // a default of a column the dataset lacks is skipped
+                                  try {
+                                      f->setValue(def);
+                                  } catch (const DbError &) {
+                                      // An expression default (a function call) is left to the database.
+                                  }
+                              }
+                          }
+                      });
+        for (TLookupFrame *frame : defaultFrames)
+            frame->dbLookFieldExit();
+    }
+    if (focus) {
+        if (auto *frame = qobject_cast<TLookupFrame *>(focus))
+            frame->dbLookField->setFocus();
+        else
+            focus->setFocus();
+    }
+}
+
+void TcDataDialog::updateRecord()
+{
+    for (DbEdit *e : findChildren<DbEdit *>())
+        e->updateRecord();
+    for (DbMemo *m : findChildren<DbMemo *>())
+        m->updateRecord();
+    for (DbDateEdit *d : findChildren<DbDateEdit *>())
+        d->updateRecord();
+}
+
+QWidget *TcDataDialog::controlForColumn(const QString &column, int *pageOut) const
+{
+    for (int page = 0; page < pcDialog->count(); ++page) {
+        for (QWidget *w : pageControls(page)) {
+            QWidget *target = nullptr;
+            if (auto *frame = qobject_cast<TLookupFrame *>(w)) {
+                if (frame->dbLookField->dataField().compare(column, Qt::CaseInsensitive) == 0)
+                    target = frame->dbLookField;
+            } else if (fieldOf(w).compare(column, Qt::CaseInsensitive) == 0 && !fieldOf(w).isEmpty()) {
+                target = w;
+            }
+            if (target) {
+                if (pageOut)
+                    *pageOut = page;
+                return target;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool TcDataDialog::checkRequired()
+{
+    for (int page = 0; page < pcDialog->count(); ++page) {
+        for (QWidget *w : pageControls(page)) {
+            QWidget *failed = nullptr;
+            if (auto *e = qobject_cast<DbEdit *>(w)) {
+                if (e->text().isEmpty() && !e->dataField().isEmpty() && requiredColumn(e->dataField()))
+                    failed = e;
+            } else if (auto *m = qobject_cast<DbMemo *>(w)) {
+                if (m->text().isEmpty() && !m->dataField().isEmpty() && requiredColumn(m->dataField()))
+                    failed = m;
+            } else if (auto *c = qobject_cast<DbCheckBox *>(w)) {
+                if (c->isUndetermined() && !c->dataField().isEmpty() && requiredColumn(c->dataField()))
+                    failed = c;
+            } else if (auto *frame = qobject_cast<TLookupFrame *>(w)) {
+                if (frame->dbLookField->text().isEmpty() && !frame->dbLookField->dataField().isEmpty()
+                    && requiredColumn(frame->dbLookField->dataField()))
+                    failed = frame->dbLookField;
+            }
+            if (failed) {
+                pcDialog->setCurrentIndex(page);
+                YUMessageDlg(QStringLiteral("Unos vrednosti u polje je obavezno!"), MsgDlgType::Warning, mbOK);
+                failed->setFocus();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void TcDataDialog::normalise()
+{
+    for (int page = 0; page < pcDialog->count(); ++page) {
+        for (QWidget *w : pageControls(page)) {
+            auto *e = qobject_cast<DbEdit *>(w);
+            Field *f = e ? e->field() : nullptr;
+            if (!f)
+                continue;
+            const FieldType t = f->dataType();
+            if ((t == FieldType::Decimal || t == FieldType::Float) && f->isNull())
+                f->setValue(0);
+            else if (t == FieldType::FixedText && !f->isNull() && f->asString().isEmpty())
+                f->setValue(QVariant()); // an empty 8-bit text is stored as nothing
+        }
+    }
+}
+
+void TcDataDialog::aSaveExecute()
+{
+    Dataset *ds = dataset();
+    if (!ds)
+        return;
+    updateRecord();
+    const QString table = ds->baseTable();
+    QStringList keys;
+    withProcedure(dmPodaciZajednicke ? dmPodaciZajednicke->spPrimarniKljucevi : nullptr, QStringLiteral("sp_PrimarniKljucevi"),
+                  [&](StoredProc &p) {
+                      p.setParameter(QStringLiteral("@table_name"), table);
+                      p.open();
+                      for (p.first(); !p.eof(); p.next())
+                          keys << p.fieldByName(QStringLiteral("COLUMN_NAME")).asString();
+                  });
+    QStringList keyFields, where;
+    QVariantList keyValues;
+    QVariantMap params;
+    QString emptyColumn, lastColumn;
+    for (const QString &k : keys) {
+        Field *f = ds->findField(k);
+        lastColumn = k;
+        if (!f || f->isNull() || (isTextType(f->dataType()) && f->asString().trimmed().isEmpty())) {
+            emptyColumn = k;
+            break;
+        }
+        keyFields << f->fieldName();
+        keyValues << f->value();
+        const QString p = QStringLiteral("k%1").arg(params.size());
+        where << QStringLiteral("%1 = :%2").arg(SqlText::checkedIdentifier(k), p);
+        params.insert(p, ds->writeValue(*f));
+    }
+    bool exists = false;
+    if (emptyColumn.isEmpty() && inserting() && !keys.isEmpty()) {
+        RowStore rs;
+        SharedConnection->exec(QStringLiteral("select * from %1 where %2 LIMIT 1")
+                                   .arg(SqlText::checkedIdentifier(table), where.join(QStringLiteral(" and "))),
+                               params, &rs);
+        exists = rs.rowCount() > 0;
+    }
+    if (!emptyColumn.isEmpty() || exists) {
+        YUMessageDlg(!emptyColumn.isEmpty() ? QStringLiteral("Vrednost primarnog ključa ne može biti prazno polje.")
+                                            : QStringLiteral("Vrednost sa unetim primarnim ključem vec postoji."),
+                     MsgDlgType::Warning, mbOK);
+        int page = 0;
+        if (QWidget *w = controlForColumn(!emptyColumn.isEmpty() ? emptyColumn : lastColumn, &page)) {
+            pcDialog->setCurrentIndex(page);
+            w->setFocus();
+        }
+        return;
+    }
+    if (!checkRequired())
+        return;
+    if (!ds->isEditing())
+        return;
+    normalise();
+    ds->post();
+    ds->requery();
+    if (!keyFields.isEmpty())
+        ds->locate(keyFields.join(QLatin1Char(';')), keyValues, LocateOptions{false, false, false});
+    if (cbKont->isChecked()) {
+        // Continuous entry: the next row at once, with defaults and focus again.
+        ds->append();
+        PrepareControls();
+        return;
+    }
+    accept();
+}
+
+void TcDataDialog::aCancelExecute()
+{
+    Dataset *ds = dataset();
+    if (ds && ds->isEditing())
+        ds->cancel();
+    reject();
+}
+
+bool TcDataDialog::FormKeyPress(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        run([this] { aCancelExecute(); });
+        return true;
+    }
+    return TcMain::FormKeyPress(event);
+}
+
+void TcDataDialog::FormClose()
+{
+    TcMain::FormClose();
+    for (TLookupFrame *frame : findChildren<TLookupFrame *>())
+        if (Dataset *list = frame->cbLookBox->listSource())
+            list->close();
+    Dataset *ds = dataset();
+    if (ds && ds->isEditing())
+        ds->cancel();
+}

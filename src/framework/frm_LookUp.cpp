@@ -1,0 +1,344 @@
+#include "frm_LookUp.h"
+
+#include "YUDlg.h"
+#include "c_Data.h"
+#include "catalogues/Catalogues.h"
+#include "data/Connection.h"
+#include "data/Dataset.h"
+#include "data/DbError.h"
+#include "data/Routines.h"
+#include "data/Schema.h"
+#include "shell/Global.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <memory>
+
+TLookupFrame::TLookupFrame(QWidget *parent, const QString &name, Kind kind) : QWidget(parent), m_kind(kind)
+{
+    setObjectName(name);
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    dbLookField = new DbEdit(this);
+    dbLookField->setObjectName(QStringLiteral("dbLookField"));
+    dbLookField->setFixedWidth(55);
+    cbLookBox = new DbLookupCombo(this);
+    cbLookBox->setObjectName(QStringLiteral("cbLookBox"));
+    cbLookBox->setMinimumWidth(160);
+    sbLook = new QToolButton(this);
+    sbLook->setObjectName(QStringLiteral("sbLook"));
+    sbLook->setText(QStringLiteral("..."));
+    sbLook->setToolTip(QStringLiteral("Poziv kataloga"));
+    sbLook->setFocusPolicy(Qt::NoFocus);
+    dbLookField->setToolTip(QStringLiteral("F2 - poziv kataloga"));
+    cbLookBox->setToolTip(QStringLiteral("F2 - poziv kataloga"));
+    h->addWidget(dbLookField);
+    h->addWidget(cbLookBox, 1);
+    h->addWidget(sbLook);
+    dbLookField->installEventFilter(this);
+    cbLookBox->installEventFilter(this);
+    if (cbLookBox->lineEdit())
+        cbLookBox->lineEdit()->installEventFilter(this);
+
+    auto guarded = [this](auto f) {
+        return [this, f] {
+            try {
+                f();
+            } catch (const std::exception &e) {
+                reportException(this, e);
+            }
+        };
+    };
+    connect(sbLook, &QToolButton::clicked, this, guarded([this] { sbLookClick(); }));
+    connect(dbLookField, &QLineEdit::editingFinished, this, guarded([this] { dbLookFieldExit(); }));
+    connect(cbLookBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &) {
+        // What is typed into the name box since it was entered.
+        TypedText = cbLookBox->currentText();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this, guarded](QWidget *, QWidget *now) {
+        if (!now || now->window() != window())
+            return;
+        const bool inside = isAncestorOf(now);
+        const bool leaving = m_focusInside && !inside;
+        m_focusInside = inside;
+        if (leaving)
+            guarded([this] { FrameExit(); })();
+    });
+}
+
+void TLookupFrame::bind(Dataset *edited, const QString &field)
+{
+    dbLookField->bind(edited, field);
+}
+
+void TLookupFrame::setListSource(Dataset *list)
+{
+    cbLookBox->setListSource(list, KeyField, NameField);
+}
+
+bool TLookupFrame::rowBeingEdited() const
+{
+    if (m_kind == Kind::Izvestaj)
+        return true;
+    Dataset *ds = dbLookField->dataSource();
+    return ds && ds->isEditing();
+}
+
+Field *TLookupFrame::editedField() const
+{
+    return m_kind == Kind::Izvestaj ? nullptr : dbLookField->field();
+}
+
+QVariant TLookupFrame::typedKey(const QString &code, bool *ok) const
+{
+    *ok = true;
+    // The catalogue's key column decides whether the code is a number or a text.
+    const SchemaColumn *col = SharedConnection ? SharedConnection->schema().column(TableName, KeyField) : nullptr;
+    if (col && isIntegerType(col->type.type)) {
+        const qlonglong n = code.trimmed().toLongLong(ok);
+        return *ok ? QVariant(n) : QVariant();
+    }
+    return code;
+}
+
+void TLookupFrame::showName(const QVariant &key, const QString &name)
+{
+    cbLookBox->setKeyValue(key);
+    if (cbLookBox->keyValue().isNull())
+        cbLookBox->setEditText(name.trimmed());
+}
+
+void TLookupFrame::Puni(const QString &c)
+{
+    if (!SharedConnection)
+        throw DbError(DbError::ConnectionFailed, QStringLiteral("Veza sa bazom nije otvorena"));
+    const QString key = SqlText::checkedIdentifier(KeyField);
+    const QString name = SqlText::checkedIdentifier(NameField);
+    const QString table = SqlText::checkedIdentifier(TableName);
+    bool numeric = true;
+    const QVariant k = typedKey(c, &numeric);
+    RowStore rs;
+    if (m_kind == Kind::Uslov) {
+        cbLookBox->clearSelection();
+        QVariantMap params = Condition.params;
+        params.insert(QStringLiteral("lookupcode"), c);
+        QString where = QStringLiteral("UPPER(CAST(%1 AS VARCHAR(100))) = UPPER(CAST(:lookupcode AS VARCHAR(100)))").arg(key);
+        if (!Condition.isEmpty())
+            where = SqlText::checkedExpression(Condition.text) + QStringLiteral(" AND ") + where;
+        SharedConnection->exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4").arg(key, name, table, where), params, &rs);
+        if (rs.rowCount() > 0) {
+            if (Field *f = editedField())
+                f->setValue(rs.value(0, 0));
+            showName(rs.value(0, 0), rs.text(0, 1));
+        }
+        return;
+    }
+    if (numeric) {
+        const QString where = k.typeId() == QMetaType::QString ? QStringLiteral("%1 = UPPER(:code)").arg(key)
+                                                               : QStringLiteral("%1 = :code").arg(key);
+        SharedConnection->exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4").arg(key, name, table, where),
+                               {{QStringLiteral("code"), k}}, &rs);
+    }
+    if (rs.rowCount() == 0) {
+        cbLookBox->clearSelection();
+        return;
+    }
+    showName(rs.value(0, 0), rs.text(0, 1));
+    if (m_kind == Kind::Izvestaj) {
+        dbLookField->setText(c);
+        return;
+    }
+    if (Field *f = editedField())
+        f->setValue(c.isEmpty() ? QVariant() : QVariant(c));
+}
+
+void TLookupFrame::dbLookFieldExit()
+{
+    if (!rowBeingEdited())
+        return;
+    dbLookField->updateRecord();
+    const QString c = code();
+    if (!c.isEmpty()) {
+        Puni(c);
+        Value = c;
+    } else {
+        cbLookBox->clearSelection();
+    }
+}
+
+void TLookupFrame::cbLookBoxExit()
+{
+    const QVariant key = cbLookBox->keyValue();
+    if (key.isNull())
+        return;
+    if (m_kind != Kind::Izvestaj) {
+        if (Field *f = editedField())
+            f->setValue(key.toString().trimmed());
+    }
+    dbLookField->setText(key.toString().trimmed());
+}
+
+void TLookupFrame::FrameExit()
+{
+    if (m_inExit || !rowBeingEdited())
+        return;
+    m_inExit = true;
+    struct Reset {
+        bool &b;
+        ~Reset() { b = false; }
+    } reset{m_inExit};
+    dbLookField->updateRecord();
+    Field *f = editedField();
+    const QString c = code();
+    if (c.isEmpty()) {
+        if (f)
+            f->setValue(QVariant());
+        cbLookBox->clearSelection();
+        return;
+    }
+    bool numeric = true;
+    const QVariant k = typedKey(c, &numeric);
+    SqlCondition cond = numeric ? SqlCondition::equals(KeyField, k) : SqlCondition(QStringLiteral("1 = 0"));
+    if (m_kind == Kind::Uslov)
+        cond = cond && Condition;
+    if (!RowExists(KeyField, TableName, cond)) {
+        YUMessageDlg(QStringLiteral("Podatak ne postoji u traženom katalogu !!!"), MsgDlgType::Warning, mbOK);
+        if (f)
+            f->setValue(QVariant());
+        dbLookField->clear();
+        cbLookBox->clearSelection();
+        Value = QVariant();
+        dbLookField->setFocus();
+        return;
+    }
+    const QVariant key = cbLookBox->keyValue();
+    if (key.isNull()) {
+        if (f)
+            f->setValue(QVariant());
+        return;
+    }
+    if (f)
+        f->setValue(key.toString().trimmed());
+    dbLookField->setText(key.toString().trimmed());
+}
+
+void TLookupFrame::sbLookClick()
+{
+    if (CatalogClass.isEmpty()) {
+        SystemMessageBox(QStringLiteral("Nije pridružena forma za pregled !!!\nObratite se proizvodjačima programa."),
+                         QStringLiteral("Pregled"), BoxIcon::Error);
+        return;
+    }
+    delete CatalogForm.data();
+    std::unique_ptr<TcMain> form(Catalogues::create(CatalogClass, window()));
+    auto *chooser = qobject_cast<TcData *>(form.get());
+    if (!chooser) {
+        SystemMessageBox(QStringLiteral("Nije pridružena forma za pregled !!!\nObratite se proizvodjačima programa."),
+                         QStringLiteral("Pregled"), BoxIcon::Error);
+        return;
+    }
+    CatalogForm = chooser;
+    if (cbLookBox->hasFocus() || (cbLookBox->lineEdit() && cbLookBox->lineEdit()->hasFocus())) {
+        LookUpKeyField = NameField;
+        if (!cbLookBox->currentText().isEmpty())
+            TypedText = cbLookBox->currentText();
+        LookUpKeyValue = TypedText.isEmpty() ? QVariant() : QVariant(TypedText);
+    } else {
+        LookUpKeyField.clear();
+        LookUpKeyValue = code().isEmpty() ? QVariant() : QVariant(code());
+    }
+    chooser->LookUpMode = true;
+    chooser->exec();
+    chooser->LookUpMode = false;
+    form.reset();
+    if (LookUpKeyValue.isNull() || !LookUpKeyValue.isValid()) {
+        cbLookBox->clearSelection();
+        return;
+    }
+    // The list may have changed while the catalogue was open.
+    if (cbLookBox->listSource())
+        cbLookBox->reloadList();
+    const QString chosen = LookUpKeyValue.toString().trimmed();
+    if (m_kind == Kind::Izvestaj)
+        dbLookField->setText(chosen);
+    else if (rowBeingEdited())
+        dbLookField->link.ensureEditing();
+    Puni(chosen);
+    Value = chosen;
+    if (m_kind != Kind::Izvestaj)
+        dbLookField->refresh();
+}
+
+void TLookupFrame::setCode(const QString &c)
+{
+    dbLookField->setText(c);
+    if (c.isEmpty())
+        cbLookBox->clearSelection();
+    else
+        Puni(c);
+    Value = c.isEmpty() ? QVariant() : QVariant(c);
+}
+
+bool TLookupFrame::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::FocusIn && (o == cbLookBox || o == cbLookBox->lineEdit())) {
+        TypedText.clear();
+        if (cbLookBox->listSource() && cbLookBox->count() == 0) {
+            try {
+                cbLookBox->reloadList();
+            } catch (const std::exception &ex) {
+                reportException(this, ex);
+            }
+        }
+    }
+    if (e->type() == QEvent::FocusOut && (o == cbLookBox || o == cbLookBox->lineEdit())) {
+        auto *fe = static_cast<QFocusEvent *>(e);
+        if (fe->reason() != Qt::PopupFocusReason) {
+            try {
+                cbLookBoxExit();
+            } catch (const std::exception &ex) {
+                reportException(this, ex);
+            }
+        }
+    }
+    if (e->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(e);
+        if (ke->key() == Qt::Key_F2 && ke->modifiers() == Qt::NoModifier) {
+            const bool inName = o == cbLookBox || o == cbLookBox->lineEdit();
+            // Report filters call the catalogue from the name box only.
+            if (sbLook->isVisible() && (m_kind != Kind::Izvestaj || inName)) {
+                try {
+                    sbLookClick();
+                } catch (const std::exception &ex) {
+                    reportException(this, ex);
+                }
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void SetLookUp(TLookupFrame *frame, const QString &keyField, const QString &nameField, const QString &catalogClass,
+               const QString &table)
+{
+    frame->KeyField = keyField;
+    frame->NameField = nameField;
+    frame->CatalogClass = catalogClass;
+    frame->TableName = table;
+    frame->cbLookBox->setListSource(frame->cbLookBox->listSource(), keyField, nameField);
+}
+
+void SetLookUp(TfrmIzvestajLookUp *frame, const QString &keyField, const QString &nameField, const QString &table)
+{
+    SetLookUp(frame, keyField, nameField, QString(), table);
+}
+
+void SetUslovLookUp(TfrmUslovLookUp *frame, const QString &keyField, const QString &nameField, const QString &catalogClass,
+                    const SqlCondition &condition, const QString &table)
+{
+    SetLookUp(frame, keyField, nameField, catalogClass, table);
+    frame->Condition = condition;
+}
