@@ -76,7 +76,19 @@ void appendUtf8(std::string &out, char32_t cp)
 
 int compare(std::string_view a, std::string_view b)
 {
-    size_t i = 0, j = 0;
+    // Values in a sorted column often share a long head ("Petrović Trgovina …"):
+    // whole code points within the identical bytes weigh the same, so skip them
+    // without decoding and folding each one.
+    const size_t same = size_t(std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first - a.begin());
+    size_t i = 0;
+    while (i < same) {
+        const unsigned char c = static_cast<unsigned char>(a[i]);
+        const size_t len = c < 0xC0 ? 1 : (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : 2;
+        if (i + len > same)
+            break;
+        i += len;
+    }
+    size_t j = i;
     while (i < a.size() && j < b.size()) {
         const unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
         if (ca < 0x80 && cb < 0x80) {
@@ -104,17 +116,21 @@ int compare(std::string_view a, std::string_view b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-uint64_t prefixKey(std::string_view s)
+void sortKey(std::string_view s, uint64_t *words, int count)
 {
-    uint64_t k = 0;
+    // One byte a letter, in the order of the weights above: ASCII non-letters
+    // 1..128, Latin letters 129..233, 0 once the value has ended. Any other letter
+    // is 255 and ends the key, since one byte cannot tell such letters apart.
+    std::fill(words, words + count, uint64_t(0));
+    const size_t bytes = size_t(count) * 8;
     size_t i = 0;
-    int n = 0;
-    for (; n < 4 && i < s.size(); ++n)
-        k = (k << 16) | (weight(next(s, i)) + 1);
-    // Shorter strings sort first: their missing letters weigh 0.
-    for (; n < 4; ++n)
-        k <<= 16;
-    return k;
+    for (size_t k = 0; k < bytes && i < s.size(); ++k) {
+        const uint32_t w = weight(next(s, i));
+        const uint64_t code = w < 128 ? w + 1 : (w >= 200 && w < 305) ? w - 71 : 255;
+        words[k / 8] |= code << (56 - 8 * (k % 8));
+        if (code == 255)
+            break;
+    }
 }
 
 std::string fold(std::string_view s)

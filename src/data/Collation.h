@@ -8,7 +8,9 @@
 // converting every cell.
 namespace Collation {
 int compare(std::string_view a, std::string_view b);        // <0, 0, >0; ties broken by bytes
-uint64_t prefixKey(std::string_view s);                     // orders like compare on the first four letters
+// Words that, compared as unsigned numbers one after another, order values as
+// compare does or tie; only a tie needs compare.
+void sortKey(std::string_view s, uint64_t *words, int count);
 bool startsWith(std::string_view value, std::string_view prefixFolded); // prefix already folded
 bool contains(std::string_view value, std::string_view needleFolded);
 std::string fold(std::string_view s);                      // lower case, for the two above
