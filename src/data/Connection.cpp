@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -164,8 +165,10 @@ QByteArray pgParamText(const QVariant &v, bool *isNull)
     case QMetaType::Bool: return v.toBool() ? QByteArrayLiteral("t") : QByteArrayLiteral("f");
     case QMetaType::QDate: return v.toDate().toString(Qt::ISODate).toUtf8();
     case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    // The shortest text that reads back as the same double: 2.675 stays "2.675" and
+    // rounds like SQLite does, where 17 digits ("2.6749999999999998") rounded down.
     case QMetaType::Double:
-    case QMetaType::Float: return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::Float: return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest).toUtf8();
     case QMetaType::QByteArray: return v.toByteArray();
     default: break;
     }
@@ -319,6 +322,8 @@ void Connection::open(const QString &connectionString, OpenMode mode)
             // Reading the catalogue tells a foreign or damaged file at once.
             exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         } else {
+            // Server notices ("does not exist, skipping") are not the user's business.
+            PQsetNoticeProcessor(m_pg, [](void *, const char *) {}, nullptr);
             exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
             setCommandTimeout(m_timeout);
         }

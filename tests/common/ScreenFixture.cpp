@@ -1,0 +1,54 @@
+#include "ScreenFixture.h"
+
+#include "shell/Application.h"
+#include "shell/Global.h"
+
+#include <QApplication>
+
+void ScreenTest::SetUp()
+{
+    EngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    installApplicationHooks();
+    LoginConnectionString = db().connectionString();
+    dmPodaci = new TdmPodaci;
+    dmPodaci->DataModuleCreate();
+    dmPodaciZajednicke = new TdmPodaciZajednicke;
+    dmPodaciZajednicke->DataModuleCreate();
+    SetMessageAnswerer([this](const ShownMessage &m) {
+        messages << m;
+        return m_answer;
+    });
+}
+
+void ScreenTest::TearDown()
+{
+    SetMessageAnswerer({});
+    delete dmPodaciZajednicke;
+    dmPodaciZajednicke = nullptr;
+    delete dmPodaci;
+    dmPodaci = nullptr;
+    EngineTest::TearDown();
+}
+
+QStringList ScreenTest::messageTexts() const
+{
+    QStringList out;
+    for (const ShownMessage &m : messages)
+        out << m.text;
+    return out;
+}
+
+void ScreenTest::whenModal(std::function<void(QWidget *)> f, int attempts)
+{
+    QTimer::singleShot(10, [f, attempts] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w && w->isVisible()) {
+            f(w);
+            return;
+        }
+        if (attempts > 0)
+            whenModal(f, attempts - 1);
+    });
+}
