@@ -49,7 +49,7 @@ TfPodesavanjaDijalog::TfPodesavanjaDijalog(TfrmGrid *owner) : TcDataDialog(owner
 {
     setObjectName(QStringLiteral("fPodesavanjaDijalog"));
     setWindowTitle(QStringLiteral("Podaci o firmi-korisniku"));
-    resize(560, 560);
+    resize(660, 560);
     dbedtNaziv = nullptr;
     for (const Column &c : companyColumns) {
         auto *e = new DbEdit(TabSheet1);
