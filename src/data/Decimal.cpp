@@ -24,7 +24,9 @@ qint64 roundScaled(double v, int scale)
     double f = std::floor(a);
     const double frac = a - f;
     // A value meant as x.5 may arrive as x.4999999999; treat it as the half it was.
-    const double eps = 1e-9 * std::max(1.0, a);
+    // The slack follows the double's own precision: one relative to the whole
+    // value reached a full unit above 5e8 and pushed every integer up by one.
+    const double eps = std::max(1e-9, a * 1e-15);
     if (frac >= 0.5 - eps)
         f += 1.0;
     if (f > 9.2e18)

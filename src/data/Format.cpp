@@ -65,10 +65,12 @@ QString number(const Decimal &v, const QString &pattern)
     const QStringList sections = pattern.split(QLatin1Char(';'));
     const Pattern pos = parsePattern(sections.value(0));
     if (v.units() < 0) {
-        if (sections.size() > 1) {
-            const Pattern neg = parsePattern(sections.at(1));
+        const Pattern neg = sections.size() > 1 ? parsePattern(sections.at(1)) : pos;
+        // A value that rounds to zero is shown as zero, without a minus.
+        if (v.rescaled(neg.maxDecimals).units() == 0)
+            return apply(Decimal(0, 0), pos);
+        if (sections.size() > 1)
             return apply(-v, neg);
-        }
         return QLatin1Char('-') + apply(-v, pos);
     }
     return apply(v, pos);

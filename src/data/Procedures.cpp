@@ -107,8 +107,12 @@ void spKolone(Connection &c, const QVariantMap &p, RowStore &out)
     const QString pattern = param(p, QStringLiteral("column_name")).trimmed();
     QRegularExpression re;
     if (!pattern.isEmpty() && pattern != QLatin1String("%")) {
-        QString rx = QRegularExpression::escape(pattern);
-        rx.replace(QLatin1String("%"), QLatin1String(".*")).replace(QLatin1String("_"), QLatin1String("."));
+        // LIKE wildcards; escaping first would have hidden '%' behind a backslash.
+        QString rx;
+        for (QChar ch : pattern)
+            rx += ch == QLatin1Char('%')   ? QStringLiteral(".*")
+                  : ch == QLatin1Char('_') ? QStringLiteral(".")
+                                           : QRegularExpression::escape(QString(ch));
         re = QRegularExpression(QLatin1Char('^') + rx + QLatin1Char('$'), QRegularExpression::CaseInsensitiveOption);
     }
     for (const SchemaColumn &sc : c.schema().columns(SqlText::checkedIdentifier(t))) {

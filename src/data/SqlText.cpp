@@ -56,6 +56,11 @@ void scanParams(const QString &sql, F onParam)
                 ++i;
             continue;
         }
+        if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
         if (c == QLatin1Char(':')) {
             if (i + 1 < n && sql.at(i + 1) == QLatin1Char(':')) {
                 i += 2;

@@ -1,0 +1,587 @@
+// The connection on both engines: connection strings, opening failures, error
+// kinds, time-outs, lost connections, transactions, named parameters, and the
+// exact numbers (Decimal, formats) that go in and come out.
+#include "common/TestDatabase.h"
+#include "data/ConnectionString.h"
+#include "data/DbError.h"
+#include "data/Decimal.h"
+#include "data/Format.h"
+#include "data/SqlText.h"
+#include "shell/Global.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+
+namespace {
+
+std::string str(const QString &s)
+{
+    return s.toStdString();
+}
+
+std::string joined(const QStringList &l)
+{
+    return l.join(QLatin1Char(',')).toStdString();
+}
+
+DbError::Kind kindOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const DbError &e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "no DbError was raised";
+    return DbError::Other;
+}
+
+// ---------------------------------------------------------------- connection strings
+
+TEST(ConnectionStringTest, ParsesKeysWithoutCaseAndWritesThemBack)
+{
+    const QString text = QStringLiteral("Provider=QPSQL;User ID=ana;Password=a=b;Initial Catalog=firma;Data Source=db.local:5433");
+    const ConnectionString cs = ConnectionString::parse(text);
+    EXPECT_EQ(str(cs.provider()), "QPSQL");
+    EXPECT_EQ(str(cs.user()), "ana");
+    EXPECT_EQ(str(cs.password()), "a=b"); // only the first '=' separates
+    EXPECT_EQ(str(cs.catalog()), "firma");
+    EXPECT_EQ(str(cs.value(QStringLiteral("data source"))), "db.local:5433");
+    EXPECT_TRUE(cs.has(QStringLiteral("PASSWORD")));
+    EXPECT_FALSE(cs.has(QStringLiteral("Integrated Security")));
+    EXPECT_FALSE(cs.isSqlite());
+    EXPECT_EQ(str(cs.toString()), str(text));
+
+    ConnectionString lower = ConnectionString::parse(QStringLiteral("provider=qsqlite;initial catalog=Demo;;"));
+    EXPECT_TRUE(lower.isSqlite());
+    EXPECT_EQ(str(lower.catalog()), "Demo");
+    lower.set(QStringLiteral("INITIAL CATALOG"), QStringLiteral("Druga"));
+    lower.set(QStringLiteral("Data Source"), QStringLiteral("/tmp/baze"));
+    EXPECT_EQ(str(lower.toString()), "provider=qsqlite;initial catalog=Druga;Data Source=/tmp/baze");
+    lower.remove(QStringLiteral("DATA source"));
+    EXPECT_FALSE(lower.has(QStringLiteral("Data Source")));
+
+    struct Sec {
+        const char *value;
+        bool on;
+    } sec[] = {{"SSPI", true}, {"true", true}, {"False", false}, {"no", false}, {"", false}};
+    for (const Sec &s : sec)
+        EXPECT_EQ(ConnectionString::parse(QStringLiteral("Integrated Security=") + QString::fromLatin1(s.value)).integratedSecurity(), s.on)
+            << s.value;
+}
+
+TEST(ConnectionStringTest, SplitsHostPortAndSocketFolders)
+{
+    struct Case {
+        const char *dataSource, *host;
+        int port;
+    } cases[] = {
+        {"db.local", "db.local", -1},
+        {"db.local:5433", "db.local", 5433},
+        {"127.0.0.1:55432", "127.0.0.1", 55432},
+        {"/var/run/postgresql", "/var/run/postgresql", -1},
+        {"/tmp/pg.sock:5434", "/tmp/pg.sock", 5434},
+        {" localhost ", "localhost", -1},
+        {"", "", -1},
+    };
+    for (const Case &c : cases) {
+        QString host;
+        int port = 0;
+        ConnectionString::splitHostPort(QString::fromLatin1(c.dataSource), &host, &port);
+        EXPECT_EQ(str(host), c.host) << c.dataSource;
+        EXPECT_EQ(port, c.port) << c.dataSource;
+    }
+}
+
+TEST(ConnectionStringTest, EmbeddedDatabaseFile)
+{
+    struct Case {
+        const char *cs;
+        QString file;
+    } cases[] = {
+        {"Provider=QSQLITE;Initial Catalog=Demo;Data Source=/tmp/baze", QStringLiteral("/tmp/baze/Demo.sqlite")},
+        {"Provider=QSQLITE;Initial Catalog=Demo.sqlite;Data Source=/tmp/baze", QStringLiteral("/tmp/baze/Demo.sqlite")},
+        {"Provider=QSQLITE;Initial Catalog=x;Data Source=/tmp/a/firma.sqlite", QStringLiteral("/tmp/a/firma.sqlite")},
+        {"Provider=QSQLITE;Initial Catalog=Demo;Data Source=(lokalni)", QDir(AppFolder + QStringLiteral("Baze")).absoluteFilePath(QStringLiteral("Demo.sqlite"))},
+        {"Provider=QSQLITE;Initial Catalog=Demo", QDir(AppFolder + QStringLiteral("Baze")).absoluteFilePath(QStringLiteral("Demo.sqlite"))},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(str(Connection::sqliteFile(ConnectionString::parse(QString::fromLatin1(c.cs)))), str(c.file)) << c.cs;
+}
+
+// ---------------------------------------------------------------- opening failures
+
+TEST(ConnectionOpenTest, MissingOrForeignEmbeddedFileFailsWithoutCreatingOne)
+{
+    QTemporaryDir dir;
+    const QString missingFolder = dir.path() + QStringLiteral("/nema");
+    struct Case {
+        QString cs, file;
+    } missing[] = {
+        {QStringLiteral("Provider=QSQLITE;Initial Catalog=nema;Data Source=%1").arg(dir.path()), dir.path() + QStringLiteral("/nema.sqlite")},
+        {QStringLiteral("Provider=QSQLITE;Initial Catalog=nema;Data Source=%1").arg(missingFolder), missingFolder + QStringLiteral("/nema.sqlite")},
+    };
+    for (const Case &c : missing) {
+        Connection conn;
+        EXPECT_EQ(kindOf([&] { conn.open(c.cs); }), DbError::ConnectionFailed) << str(c.cs);
+        EXPECT_FALSE(conn.isOpen());
+        EXPECT_FALSE(QFileInfo::exists(c.file)) << str(c.file);
+    }
+    EXPECT_FALSE(QFileInfo::exists(missingFolder));
+
+    // A file that is no database: refused at once, and left as it was.
+    const QString foreign = dir.path() + QStringLiteral("/tekst.sqlite");
+    QByteArray content("Ovo nije baza podataka, samo obican tekst.\n");
+    content = content.repeated(200);
+    {
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    Connection conn;
+    EXPECT_EQ(kindOf([&] { conn.open(QStringLiteral("Provider=QSQLITE;Initial Catalog=tekst;Data Source=%1").arg(dir.path())); }),
+              DbError::ConnectionFailed);
+    EXPECT_FALSE(conn.isOpen());
+    QFile f(foreign);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), content);
+
+    EXPECT_EQ(kindOf([&] { conn.open(QStringLiteral("Provider=QODBC;Initial Catalog=x")); }), DbError::ConnectionFailed);
+    EXPECT_EQ(kindOf([&] { conn.exec(QStringLiteral("SELECT 1")); }), DbError::ConnectionFailed);
+}
+
+// PostgreSQL-only cases: authentication, the server dropping the link.
+class PostgresConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("VENDROLIS_TEST_PG") == QLatin1String("skip"))
+            GTEST_SKIP() << "PostgreSQL explicitly skipped (VENDROLIS_TEST_PG=skip)";
+        try {
+            m_db = std::make_unique<TestDatabase>(TestEngine::PostgreSQL);
+            admin.open(TestDatabase::postgresAdminString());
+        } catch (const DbError &e) {
+            FAIL() << "cannot create the test database: " << str(e.message());
+        }
+    }
+    std::unique_ptr<TestDatabase> m_db;
+    Connection admin;
+};
+
+TEST_F(PostgresConnectionTest, WrongPasswordOverTcpFailsToConnect)
+{
+    const QString role = QStringLiteral("vt_role_%1").arg(QCoreApplication::applicationPid());
+    admin.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'Tacna-Lozinka1'").arg(role));
+    struct DropRole {
+        Connection &c;
+        QString role;
+        ~DropRole()
+        {
+            try {
+                c.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+            } catch (...) {
+            }
+        }
+    } dropRole{admin, role};
+
+    {
+        Connection right;
+        right.open(TestDatabase::postgresTcpString(role, QStringLiteral("Tacna-Lozinka1"), m_db->name()));
+        EXPECT_EQ(right.scalar(QStringLiteral("SELECT current_user")).toString(), role);
+    }
+    struct Case {
+        QString user, password, database;
+    } cases[] = {
+        {role, QStringLiteral("pogresna"), m_db->name()},
+        {role, QString(), m_db->name()},
+        {QStringLiteral("vt_nema_takvog"), QStringLiteral("x"), m_db->name()},
+        {role, QStringLiteral("Tacna-Lozinka1"), QStringLiteral("vt_nema_baze")},
+    };
+    for (const Case &c : cases) {
+        Connection wrong;
+        try {
+            wrong.open(TestDatabase::postgresTcpString(c.user, c.password, c.database));
+            ADD_FAILURE() << "connected as " << str(c.user) << " to " << str(c.database);
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), DbError::ConnectionFailed) << str(e.message());
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+        EXPECT_FALSE(wrong.isOpen());
+    }
+}
+
+TEST_F(PostgresConnectionTest, TerminatedBackendIsAConnectionLost)
+{
+    Connection &c = m_db->connection();
+    const int pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(admin.scalar(QStringLiteral("SELECT pg_terminate_backend(CAST(:p AS INTEGER))"), {{QStringLiteral("p"), pid}}).toBool());
+    EXPECT_EQ(kindOf([&] { c.exec(QStringLiteral("SELECT COUNT(*) FROM _Meseci")); }), DbError::ConnectionLost);
+    // And it stays lost rather than pretending to work.
+    EXPECT_EQ(kindOf([&] { c.exec(QStringLiteral("SELECT 1")); }), DbError::ConnectionLost);
+
+    Connection other;
+    other.open(m_db->connectionString());
+    other.simulateConnectionLoss();
+    EXPECT_EQ(kindOf([&] { other.scalar(QStringLiteral("SELECT 1")); }), DbError::ConnectionLost);
+}
+
+// ---------------------------------------------------------------- statements on both engines
+
+class ConnectionTest : public EngineTest {
+protected:
+    bool pg() const { return GetParam() == TestEngine::PostgreSQL; }
+};
+
+TEST_P(ConnectionTest, ErrorsCarryTheEnginesTextAndAKind)
+{
+    try {
+        conn().exec(QStringLiteral("SELECT * FROM _NemaTabele"));
+        FAIL() << "a missing table was read";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Other);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("_nematabele"), Qt::CaseInsensitive)) << str(e.message());
+        EXPECT_TRUE(e.message().contains(pg() ? QStringLiteral("does not exist") : QStringLiteral("no such table"))) << str(e.message());
+        EXPECT_EQ(str(e.sql()), "SELECT * FROM _NemaTabele");
+    }
+    EXPECT_EQ(kindOf([&] { conn().exec(QStringLiteral("SELEC 1")); }), DbError::Other);
+
+    conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (1, 'Srem')"));
+    struct Case {
+        const char *sql;
+        DbError::Kind kind;
+    } cases[] = {
+        {"INSERT INTO _Region1 (Sifra, Naziv) VALUES (1, 'Drugi')", DbError::DuplicateKey},
+        {"UPDATE _Meseci SET Sifra = 1 WHERE Sifra = 2", DbError::DuplicateKey},
+        {"INSERT INTO _Region1 (Sifra, Naziv) VALUES (2, '123456789012345678901234567890123456789012345678901')", DbError::ConstraintFailed},
+        {"INSERT INTO _Magacin (Sifra, Naziv) VALUES (1, 'Jedanaest11')", DbError::ConstraintFailed},
+        {"INSERT INTO _PartnerKontakt (Partner, RBr) VALUES (1, NULL)", DbError::ConstraintFailed},
+        {"INSERT INTO _Fakt (Oznaka, Broj, Partner) VALUES (2, 1, 999)", DbError::ConstraintFailed}, // no such partner
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(kindOf([&] { conn().exec(QString::fromLatin1(c.sql)); }), c.kind) << c.sql;
+    // The connection goes on working after each of them.
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Naziv FROM _Region1 WHERE Sifra = 1")).toString(), QStringLiteral("Srem"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _Region1")).toInt(), 1);
+}
+
+TEST_P(ConnectionTest, LongStatementEndsInTimeoutAndTheConnectionGoesOn)
+{
+    conn().setCommandTimeout(1);
+    const QString slow = pg() ? QStringLiteral("SELECT pg_sleep(3)")
+                              : QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000000000) "
+                                               "SELECT COUNT(*) FROM n");
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(kindOf([&] { conn().exec(slow); }), DbError::Timeout);
+    EXPECT_LT(t.elapsed(), 2800);
+    EXPECT_GE(t.elapsed(), 900);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _Meseci")).toInt(), 12);
+    conn().setCommandTimeout(Connection::DefaultCommandTimeout);
+}
+
+TEST_P(ConnectionTest, TransactionRollsBackUnlessCommitted)
+{
+    auto count = [&] { return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _Region1")).toInt(); };
+    {
+        Transaction t(conn());
+        conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (1, 'a')"));
+        EXPECT_TRUE(conn().inTransaction());
+        EXPECT_EQ(count(), 1);
+    }
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(count(), 0);
+    {
+        Transaction t(conn());
+        conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (1, 'a')"));
+        t.commit();
+    }
+    EXPECT_EQ(count(), 1);
+    // A failure half-way through a multi-statement write leaves nothing behind.
+    try {
+        Transaction t(conn());
+        conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (2, 'b')"));
+        conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (1, 'dupli')"));
+        t.commit();
+        FAIL() << "the duplicate went in";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::DuplicateKey);
+    }
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(conn().inTransaction());
+}
+
+TEST_P(ConnectionTest, NamedParameters)
+{
+    RowStore rs;
+    // The same name twice is one value.
+    conn().exec(QStringLiteral("SELECT Naziv FROM _Meseci WHERE Sifra = :m OR Sifra = :m + 11 ORDER BY Sifra"),
+                {{QStringLiteral("m"), 1}}, &rs);
+    ASSERT_EQ(rs.rowCount(), 2);
+    EXPECT_EQ(str(rs.text(0, 0)), "Januar");
+    EXPECT_EQ(str(rs.text(1, 0)), "Decembar");
+
+    // A ':x' inside a literal is text, not a parameter.
+    conn().exec(QStringLiteral("SELECT ':x' AS t, Naziv FROM _Meseci WHERE Sifra = :x"), {{QStringLiteral("x"), 3}}, &rs);
+    ASSERT_EQ(rs.rowCount(), 1);
+    EXPECT_EQ(str(rs.text(0, 0)), ":x");
+    EXPECT_EQ(str(rs.text(0, 1)), "Mart");
+
+    // NULL parameters, given or missing.
+    EXPECT_TRUE(conn().scalar(QStringLiteral("SELECT CAST(:x AS INTEGER)"), {{QStringLiteral("x"), QVariant()}}).isNull());
+    EXPECT_TRUE(conn().scalar(QStringLiteral("SELECT CAST(:x AS INTEGER)")).isNull());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT CAST(:x AS INTEGER)"), {{QStringLiteral("X"), 42}}).toInt(), 42);
+    conn().exec(QStringLiteral("INSERT INTO _Partner (Sifra, Naziv, Region1) VALUES (1, :n, CAST(:r AS INTEGER))"),
+                {{QStringLiteral("n"), QVariant()}, {QStringLiteral("r"), QVariant()}});
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _Partner WHERE Naziv IS NULL AND Region1 IS NULL")).toInt(), 1);
+
+    if (pg()) {
+        // A '::' cast is PostgreSQL syntax, not a parameter.
+        conn().exec(QStringLiteral("SELECT Sifra::text || ':' || :s::text AS t FROM _Meseci WHERE Sifra = :s::integer"),
+                    {{QStringLiteral("s"), 4}}, &rs);
+        ASSERT_EQ(rs.rowCount(), 1);
+        EXPECT_EQ(str(rs.text(0, 0)), "4:4");
+    }
+}
+
+TEST_P(ConnectionTest, TextComesBackAsWritten)
+{
+    const QStringList texts = {
+        QStringLiteral("O'Brien"), QStringLiteral("''"), QStringLiteral("čćšžđ ČĆŠŽĐ"), QStringLiteral("Љубљана Џак"),
+        QStringLiteral("tab\tnew\nline"), QStringLiteral("50% _x_ \\n"), QStringLiteral("€ 😀"), QStringLiteral("  razmaci  "),
+    };
+    int code = 1;
+    for (const QString &t : texts)
+        conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (:s, :n)"), {{QStringLiteral("s"), code++}, {QStringLiteral("n"), t}});
+    code = 1;
+    for (const QString &t : texts) {
+        EXPECT_EQ(str(conn().scalar(QStringLiteral("SELECT Naziv FROM _Region1 WHERE Sifra = :s"), {{QStringLiteral("s"), code}}).toString()), str(t));
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Sifra FROM _Region1 WHERE Naziv = :n"), {{QStringLiteral("n"), t}}).toInt(), code);
+        ++code;
+    }
+}
+
+TEST_P(ConnectionTest, DecimalsGoInAndComeOutExactly)
+{
+    struct Case {
+        QVariant in;
+        Decimal out;
+    } cases[] = {
+        {QVariant::fromValue(Decimal(12345678901234, 2)), Decimal(12345678901234, 2)},
+        {QVariant::fromValue(Decimal(-12345678901234, 2)), Decimal(-12345678901234, 2)},
+        {QVariant::fromValue(Decimal(600000000, 2)), Decimal(600000000, 2)},
+        {QVariant::fromValue(Decimal(1, 2)), Decimal(1, 2)},
+        {QVariant::fromValue(Decimal(0, 0)), Decimal(0, 2)},
+        {QVariant::fromValue(Decimal(999, 0)), Decimal(99900, 2)},
+        // A binary double is taken as the decimal it was meant to be, half away from zero.
+        {QVariant(2.675), Decimal(268, 2)},
+        {QVariant(-2.675), Decimal(-268, 2)},
+        {QVariant(1.005), Decimal(101, 2)},
+        {QVariant(0.1 + 0.2), Decimal(30, 2)},
+        {QVariant(6000000.0), Decimal(600000000, 2)},
+    };
+    int code = 1;
+    for (const Case &c : cases)
+        conn().exec(QStringLiteral("INSERT INTO _Partner (Sifra, HRabat) VALUES (:s, :h)"), {{QStringLiteral("s"), code++}, {QStringLiteral("h"), c.in}});
+    RowStore rs;
+    conn().exec(QStringLiteral("SELECT Sifra, HRabat FROM _Partner ORDER BY Sifra"), {}, &rs);
+    ASSERT_EQ(rs.rowCount(), int(std::size(cases)));
+    EXPECT_EQ(rs.info(1).type.type, FieldType::Decimal);
+    for (int r = 0; r < rs.rowCount(); ++r)
+        EXPECT_EQ(str(rs.decimal(r, 1).toString()), str(cases[r].out.toString())) << "case " << r + 1 << " in " << str(cases[r].in.toString());
+    // And the stored value compares exactly on the engine itself.
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Sifra FROM _Partner WHERE HRabat = :h"),
+                            {{QStringLiteral("h"), QVariant::fromValue(Decimal(12345678901234, 2))}})
+                  .toInt(),
+              1);
+}
+
+VENDROLIS_BOTH_ENGINES(ConnectionTest);
+
+// ---------------------------------------------------------------- SQL text
+
+TEST(SqlTextTest, ParameterNamesSkipLiteralsCommentsAndCasts)
+{
+    struct Case {
+        const char *sql, *names;
+    } cases[] = {
+        {"SELECT * FROM t WHERE a = :a AND b = :b_2", "a,b_2"},
+        {"SELECT :a + :a", "a,a"},
+        {"SELECT x::integer, :y::text FROM t", "y"},
+        {"SELECT ':x', 'it''s :y', :z", "z"},
+        {"SELECT \"odd:name\" FROM t WHERE a = :a", "a"},
+        {"SELECT a -- :nije\nFROM t WHERE b = :b", "b"},
+        {"SELECT a /* :nije */ FROM t WHERE b = :b", "b"},
+        {"SELECT '10:30', :1, :ime", "ime"},
+        {"SELECT 1", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(joined(SqlText::parameterNames(QString::fromLatin1(c.sql))), c.names) << c.sql;
+}
+
+TEST(SqlTextTest, ToPositionalNumbersEachNameOnce)
+{
+    struct Case {
+        const char *sql, *positional, *order;
+    } cases[] = {
+        {"a = :a AND b = :b OR c = :a", "a = $1 AND b = $2 OR c = $1", "a,b"},
+        {":A + :a", "$1 + $1", "A"},
+        {"x::text = :y AND ':z' = z", "x::text = $1 AND ':z' = z", "y"},
+        {"SELECT 1", "SELECT 1", ""},
+    };
+    for (const Case &c : cases) {
+        QStringList order;
+        EXPECT_EQ(str(SqlText::toPositional(QString::fromLatin1(c.sql), &order)), c.positional) << c.sql;
+        EXPECT_EQ(joined(order), c.order) << c.sql;
+    }
+}
+
+// ---------------------------------------------------------------- numbers
+
+TEST(DecimalTest, FromDoubleRoundsHalfAwayFromZero)
+{
+    struct Case {
+        double v;
+        int scale;
+        qint64 units;
+    } cases[] = {
+        {2.675, 2, 268},          {-2.675, 2, -268},      {1.005, 2, 101},     {0.125, 2, 13},
+        {2.674, 2, 267},          {0.5, 0, 1},            {-0.5, 0, -1},       {1.4999, 0, 1},
+        {123456789012.34, 2, 12345678901234},            {6000000.0, 2, 600000000},
+        {1e9, 0, 1000000000},     {1000000.004, 2, 100000000}, {0.0, 2, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Decimal::fromDouble(c.v, c.scale).units(), c.units) << std::to_string(c.v) << " at " << c.scale;
+}
+
+TEST(DecimalTest, ParseMachineAndMixedText)
+{
+    struct Case {
+        const char *text;
+        int scale;
+        std::optional<std::pair<qint64, int>> out;
+    } cases[] = {
+        {"1234.5", -1, {{12345, 1}}},
+        {"-0,25", -1, {{-25, 2}}},
+        {"1.234,56", -1, {{123456, 2}}},
+        {"1,234.56", -1, {{123456, 2}}},
+        {"1.234.567", -1, {{1234567, 0}}},
+        {" +3 ", -1, {{3, 0}}},
+        {",5", -1, {{5, 1}}},
+        {"12,5", 2, {{1250, 2}}},
+        {"2.675", 2, {{268, 2}}},
+        {"-2.675", 2, {{-268, 2}}},
+        {"0.004", 2, {{0, 2}}},
+        {"123456789012.34", 2, {{12345678901234, 2}}},
+        {"", -1, std::nullopt},
+        {"-", -1, std::nullopt},
+        {"abc", -1, std::nullopt},
+        {"1e5", -1, std::nullopt},
+        {"12a", -1, std::nullopt},
+        {"1234567890123456789", -1, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto d = Decimal::parse(QString::fromLatin1(c.text), c.scale);
+        ASSERT_EQ(d.has_value(), c.out.has_value()) << c.text;
+        if (d) {
+            EXPECT_EQ(d->units(), c.out->first) << c.text;
+            EXPECT_EQ(d->scale(), c.out->second) << c.text;
+        }
+    }
+}
+
+TEST(DecimalTest, ParseWhatAUserTypes)
+{
+    struct Case {
+        const char *text;
+        std::optional<Decimal> out;
+    } cases[] = {
+        {"1.234,5", Decimal(12345, 1)},
+        {"1.234", Decimal(1234, 0)},       // a group of three: thousands
+        {"12.345.678", Decimal(12345678, 0)},
+        {"1.5", Decimal(15, 1)},           // a lone '.' before other than three digits: decimals
+        {"1.23", Decimal(123, 2)},
+        {"1234.567", Decimal(1234567, 3)}, // four digits before: not a group
+        {"1,5", Decimal(15, 1)},
+        {"-1.234,56", Decimal(-123456, 2)},
+        {"0,05", Decimal(5, 2)},
+        {"1,2,3", std::nullopt},
+        {"x", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto d = Decimal::parseUser(QString::fromLatin1(c.text));
+        ASSERT_EQ(d.has_value(), c.out.has_value()) << c.text;
+        if (d)
+            EXPECT_EQ(str(d->toString()), str(c.out->toString())) << c.text;
+    }
+    EXPECT_EQ(Decimal::parseUser(QStringLiteral("2,675"), 2)->units(), 268);
+}
+
+TEST(DecimalTest, FormatsInTheProgramsStyle)
+{
+    struct Case {
+        Decimal v;
+        int decimals;
+        bool thousands;
+        const char *text;
+    } cases[] = {
+        {Decimal(123456789, 2), -1, true, "1.234.567,89"},
+        {Decimal(123456789, 2), -1, false, "1234567,89"},
+        {Decimal(-5, 2), -1, true, "-0,05"},
+        {Decimal(1234, 0), 2, true, "1.234,00"},
+        {Decimal(2675, 3), 2, true, "2,68"},
+        {Decimal(-2675, 3), 2, true, "-2,68"},
+        {Decimal(999, 0), -1, true, "999"},
+        {Decimal(1000, 0), -1, true, "1.000"},
+        {Decimal(0, 0), -1, true, "0"},
+        {Decimal(-100000000, 2), 0, true, "-1.000.000"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(str(c.v.format(c.decimals, c.thousands)), c.text) << str(c.v.toString());
+    EXPECT_EQ(str(Decimal(-12345678901234, 2).toString()), "-123456789012.34");
+    EXPECT_EQ(str(Decimal(5, 3).toString()), "0.005");
+}
+
+TEST(FormatTest, NumberPatterns)
+{
+    const QString amount = QString::fromLatin1(Format::AmountPattern);
+    const QString report = QString::fromLatin1(Format::ReportPattern);
+    EXPECT_EQ(str(amount), "###,###,##0.00");
+    EXPECT_EQ(str(report), ",0.00;-,0.00");
+    struct Case {
+        QString pattern;
+        double v;
+        const char *text;
+    } cases[] = {
+        {amount, 1234567.891, "1.234.567,89"},
+        {amount, 0, "0,00"},
+        {amount, 12, "12,00"},
+        {amount, -1234.5, "-1.234,50"},
+        {amount, 0.005, "0,01"},
+        {amount, 999.999, "1.000,00"},
+        {amount, 2.675, "2,68"},
+        {amount, -0.004, "0,00"}, // rounds to zero: no minus sign
+        {report, 1234.5, "1.234,50"},
+        {report, -1234.5, "-1.234,50"},
+        {report, 0, "0,00"},
+        {report, 1000000, "1.000.000,00"},
+        {report, -0.001, "0,00"},
+        {QStringLiteral("0.##"), 1.5, "1,5"},
+        {QStringLiteral("0.##"), 2, "2"},
+        {QStringLiteral("#,##0"), 1234.5, "1.235"},
+        {QStringLiteral("0.00 din"), 3, "3,00 din"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(str(Format::number(c.v, c.pattern)), c.text) << str(c.pattern) << " " << c.v;
+    EXPECT_EQ(str(Format::number(Decimal(-123456, 2), report)), "-1.234,56");
+    EXPECT_EQ(str(Format::number(Decimal(-4, 3), amount)), "0,00");
+    EXPECT_EQ(str(Format::amount(Decimal(12345678901234, 2))), "123.456.789.012,34");
+}
+
+} // namespace
