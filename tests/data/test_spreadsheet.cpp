@@ -258,6 +258,8 @@ TEST_P(SpreadsheetTest, FailuresShowOneWarningAndRaiseNothing)
 
     // The file cannot be written: the temporary folder is a plain file.
     warnings.clear();
+    for (const QString &p : opened)
+        QFile::remove(p);
     opened.clear();
     const QString blocker = dir.filePath(QStringLiteral("nije-folder"));
     {
