@@ -6,57 +6,57 @@ PRAGMA foreign_keys=ON;
 -- Catalogues
 
 CREATE TABLE _Region1 (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(50) CHECK (length(Naziv) <= 50)
 );
 
 CREATE TABLE _Region2 (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(50) CHECK (length(Naziv) <= 50)
 );
 
 CREATE TABLE _Region3 (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(50) CHECK (length(Naziv) <= 50)
 );
 
 CREATE TABLE _Grupa1 (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(50) CHECK (length(Naziv) <= 50)
 );
 
 CREATE TABLE _Grupa2 (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(50) CHECK (length(Naziv) <= 50)
 );
 
 CREATE TABLE _Grupa3 (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(50) CHECK (length(Naziv) <= 50)
 );
 
 CREATE TABLE _Grupa4 (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(50) CHECK (length(Naziv) <= 50)
 );
 
 CREATE TABLE _Poslovi (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(50) CHECK (length(Naziv) <= 50)
 );
 
 CREATE TABLE _Radnici (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(50) CHECK (length(Naziv) <= 50)
 );
 
 CREATE TABLE _Magacin (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv CHAR(10) CHECK (length(Naziv) <= 10)
 );
 
 CREATE TABLE _VrDok (
-    Oznaka INTEGER NOT NULL PRIMARY KEY,
+    Oznaka INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(50) CHECK (length(Naziv) <= 50),
     Ulaz BOOLEAN,
     Tip INTEGER
@@ -65,7 +65,7 @@ CREATE TABLE _VrDok (
 -- Region columns are free numbers on purpose: partners are often entered
 -- before the regions are catalogued.
 CREATE TABLE _Partner (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(70) CHECK (length(Naziv) <= 70),
     Mesto NVARCHAR(50) CHECK (length(Mesto) <= 50),
     Pib NVARCHAR(20) CHECK (length(Pib) <= 20),
@@ -89,7 +89,7 @@ CREATE TABLE _PartnerKontakt (
 );
 
 CREATE TABLE _Tarife (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(30) CHECK (length(Naziv) <= 30)
 );
 
@@ -103,7 +103,7 @@ CREATE TABLE _TarifeDatum (
 
 -- Groups are free numbers like the partner regions.
 CREATE TABLE _Artikli (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(50) CHECK (length(Naziv) <= 50),
     Grupa1 INTEGER,
     Grupa2 INTEGER,
@@ -137,7 +137,7 @@ CREATE TABLE _ValutaDatum (
 
 -- Own company data: exactly one row, seeded by base_rows.sql.
 CREATE TABLE _regi (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     regName NVARCHAR(50) CHECK (length(regName) <= 50),
     regAdresa NVARCHAR(30) CHECK (length(regAdresa) <= 30),
     regMesto NVARCHAR(30) CHECK (length(regMesto) <= 30),
@@ -256,12 +256,12 @@ CREATE TABLE _FaktUplate (
 -- Other
 
 CREATE TABLE _Meseci (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Naziv NVARCHAR(50) CHECK (length(Naziv) <= 50)
 );
 
 CREATE TABLE _IEImenik (
-    Sifra INTEGER NOT NULL PRIMARY KEY,
+    Sifra INT NOT NULL PRIMARY KEY,
     Ime NVARCHAR(50) CHECK (length(Ime) <= 50),
     Prezime NVARCHAR(50) CHECK (length(Prezime) <= 50),
     Ulica NVARCHAR(50) CHECK (length(Ulica) <= 50),

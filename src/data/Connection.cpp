@@ -426,14 +426,21 @@ void Connection::execScript(const QString &script)
 
 void Connection::begin()
 {
-    if (m_txDepth++ == 0)
+    if (m_txDepth++ == 0) {
+        m_txFailed = false;
         exec(QStringLiteral("BEGIN"));
+    }
 }
 
 void Connection::commit()
 {
-    if (m_txDepth == 0)
+    if (m_txDepth == 0) {
+        if (m_txFailed) {
+            m_txFailed = false;
+            throw DbError(DbError::Other, QStringLiteral("Transakcija je već poništena; ništa nije upisano"));
+        }
         return;
+    }
     if (--m_txDepth == 0)
         exec(QStringLiteral("COMMIT"));
 }
@@ -442,6 +449,7 @@ void Connection::rollback()
 {
     if (m_txDepth == 0)
         return;
+    m_txFailed = m_txDepth > 1;
     m_txDepth = 0;
     try {
         exec(QStringLiteral("ROLLBACK"));

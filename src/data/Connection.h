@@ -78,6 +78,7 @@ private:
     pg_conn *m_pg = nullptr;
     int m_timeout = DefaultCommandTimeout;
     int m_txDepth = 0;
+    bool m_txFailed = false; // an inner part rolled back: the outer commit must not pretend
     QElapsedTimer m_running;
     bool m_interrupted = false;
     bool m_resolvingBase = false;

@@ -58,8 +58,8 @@ std::optional<Decimal> Decimal::parse(const QString &input, int scale)
     } else if (t.startsWith(QLatin1Char('+'))) {
         t.remove(0, 1);
     }
-    // The last separator of either kind is the decimal one when the other kind
-    // precedes it or when it is followed by other than exactly three digits.
+    // With both kinds present the last one is the decimal separator; a single
+    // separator is the decimal one; one kind repeated is a thousands grouping.
     const int lastComma = t.lastIndexOf(QLatin1Char(','));
     const int lastPoint = t.lastIndexOf(QLatin1Char('.'));
     QChar decSep;

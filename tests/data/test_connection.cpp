@@ -315,6 +315,25 @@ TEST_P(ConnectionTest, TransactionRollsBackUnlessCommitted)
     }
     EXPECT_EQ(count(), 1);
     EXPECT_FALSE(conn().inTransaction());
+    // An inner part that rolled back: the outer commit says so instead of pretending.
+    {
+        Transaction outer(conn());
+        conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (5, 'e')"));
+        {
+            Transaction inner(conn());
+        }
+        EXPECT_THROW(outer.commit(), DbError);
+    }
+    EXPECT_EQ(count(), 1);
+    Transaction again(conn());
+    again.commit(); // the next transaction starts clean
+}
+
+TEST_P(ConnectionTest, AMissingKeyIsRefusedNotNumbered)
+{
+    // Keys come from the client; the engine must not invent one for a NULL.
+    EXPECT_THROW(conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (NULL, 'x')")), DbError);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _Region1")).toInt(), 0);
 }
 
 TEST_P(ConnectionTest, NamedParameters)
@@ -517,8 +536,9 @@ TEST(DecimalTest, ParseWhatAUserTypes)
     for (const Case &c : cases) {
         const auto d = Decimal::parseUser(QString::fromLatin1(c.text));
         ASSERT_EQ(d.has_value(), c.out.has_value()) << c.text;
-        if (d)
+        if (d) {
             EXPECT_EQ(str(d->toString()), str(c.out->toString())) << c.text;
+        }
     }
     EXPECT_EQ(Decimal::parseUser(QStringLiteral("2,675"), 2)->units(), 268);
 }

@@ -93,10 +93,12 @@ TEST_P(MetadataTest, ColumnTypes)
         const SchemaColumn *col = conn().schema().column(QString::fromLatin1(c.table), QString::fromLatin1(c.column));
         ASSERT_NE(col, nullptr) << c.table << "." << c.column;
         EXPECT_EQ(col->type.type, c.type) << c.table << "." << c.column << " declared " << col->declaredType.toStdString();
-        if (c.size)
+        if (c.size) {
             EXPECT_EQ(col->type.size, c.size) << c.table << "." << c.column;
-        if (c.type == FieldType::Decimal)
+        }
+        if (c.type == FieldType::Decimal) {
             EXPECT_EQ(col->type.scale, c.scale) << c.table << "." << c.column;
+        }
     }
 }
 
@@ -273,9 +275,11 @@ TEST_P(MetadataTest, EveryTableAndColumnExistsWithItsPrimaryKey)
         // Names compare without case: PostgreSQL folds them, the program looks them up without case.
         EXPECT_EQ(lowerJoined(cols), QString::fromLatin1(t.columns).toLower()) << t.table;
         EXPECT_EQ(lowerJoined(s.primaryKey(table)), QString::fromLatin1(t.key).toLower()) << t.table;
-        for (const SchemaColumn &c : s.columns(table))
-            if (c.keyPosition > 0)
+        for (const SchemaColumn &c : s.columns(table)) {
+            if (c.keyPosition > 0) {
                 EXPECT_TRUE(c.notNull) << t.table << "." << c.name.toStdString();
+            }
+        }
     }
     // Nothing more than these (the schema files are kept equal).
     const QString countSql = GetParam() == TestEngine::SQLite
