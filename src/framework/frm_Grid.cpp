@@ -15,6 +15,23 @@
 #include <QVBoxLayout>
 
 namespace {
+// Titles show the hand; the base header sets its own cursor over a resize handle
+// and drops any other one as soon as the mouse moves off it.
+class TitleHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (cursor().shape() == Qt::PointingHandCursor)
+            unsetCursor();
+        QHeaderView::mouseMoveEvent(e);
+        if (!testAttribute(Qt::WA_SetCursor))
+            setCursor(Qt::PointingHandCursor);
+    }
+};
+
 // Rows painted by the frame's state: the row a search found, and the current row
 // while the grid has no focus.
 class GridDelegate : public QStyledItemDelegate {
@@ -66,6 +83,7 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent)
     setAlternatingRowColors(false);
     setWordWrap(false);
     setTabKeyNavigation(false);
+    setHorizontalHeader(new TitleHeader(Qt::Horizontal, this));
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setHighlightSections(false);
@@ -559,11 +577,9 @@ void TfrmGrid::aPostaviFilterExecute()
     if (!ds || !ds->isActive() || !Panel1->isVisible() || !SearchActive)
         return;
     if (!SearchText.isEmpty()) {
-        const int t = fieldColumnType(SearchField);
-        if (t == 1)
+        // A number column's condition shows in panel 4 too: it shows what is applied.
+        if (fieldColumnType(SearchField) != 0)
             applyFilterToDataset(true);
-        else if (t == 2)
-            applyFilterToDataset(false);
     } else if (!FilterText.isEmpty()) {
         applyFilterToDataset(true);
     } else {

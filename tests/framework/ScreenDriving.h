@@ -1,0 +1,127 @@
+#pragma once
+// Driving real screens the way a person does: clicks on column titles, keys into
+// the focused control, and a guard that closes a window left open by a failing test.
+#include "data/Dataset.h"
+#include "framework/frm_Grid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace drive {
+
+// Shows a window and makes it the active one, as a click on it would.
+inline void showActive(QWidget *w)
+{
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->activateWindow();
+    [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(w, 2000);
+    QApplication::processEvents();
+}
+
+inline int columnOf(const TfrmGrid *f, const QString &field)
+{
+    const auto &cols = f->model()->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    ADD_FAILURE() << "no column " << field.toStdString();
+    return -1;
+}
+
+// A click on a column's title, on the header where it is drawn.
+inline void clickTitle(TfrmGrid *f, const QString &field, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QHeaderView *h = f->dbGrid->horizontalHeader();
+    const int c = columnOf(f, field);
+    const QPoint p(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, mods, p);
+    QApplication::processEvents();
+}
+
+// Keys to a widget; letters outside Latin-1 go as key events carrying their text.
+inline void type(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, c.toLatin1());
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &release);
+        }
+    }
+    QApplication::processEvents();
+}
+
+// Keys to whatever has the focus now, as the keyboard delivers them.
+inline void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget *w = QApplication::focusWidget();
+    if (!w)
+        w = QApplication::activeWindow();
+    ASSERT_NE(w, nullptr) << "no widget to take the key";
+    QTest::keyClick(w, k, mods);
+    QApplication::processEvents();
+}
+
+inline void typeFocused(const QString &text)
+{
+    QWidget *w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr) << "no focused widget to type into";
+    type(w, text);
+}
+
+// Selects all of a line edit's text and deletes it with the keyboard.
+inline void clearByKeys(QWidget *w)
+{
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_Backspace);
+    QApplication::processEvents();
+}
+
+// A column's values in the grid's current order, as text.
+inline QStringList columnValues(const Dataset *ds, const QString &field)
+{
+    QStringList out;
+    const int c = ds->fieldIndex(field);
+    for (int r = 0; r < ds->recordCount(); ++r)
+        out << ds->valueAt(r, c).toString().trimmed();
+    return out;
+}
+
+inline QString current(Dataset *ds, const QString &field)
+{
+    return ds->fieldByName(field).asString().trimmed();
+}
+
+// Closes any modal window still up after `ms` and fails the test, so a test
+// that went wrong inside a dialog fails instead of hanging.
+class HangGuard {
+public:
+    explicit HangGuard(int ms = 15000)
+    {
+        m_timer.setInterval(ms);
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            while (QWidget *w = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a modal window was left open: " << w->objectName().toStdString();
+                w->close();
+                if (QApplication::activeModalWidget() == w)
+                    w->hide();
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace drive
