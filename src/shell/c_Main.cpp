@@ -262,7 +262,7 @@ TcSystem::TcSystem(QWidget *parent) : TcMain(parent)
 namespace {
 class HelpWindow : public QDialog {
 public:
-    HelpWindow()
+    explicit HelpWindow(QWidget *owner) : QDialog(owner)
     {
         setObjectName(QStringLiteral("fHelp"));
         setWindowTitle(QStringLiteral("Vendrolis - Uputstvo"));
@@ -283,8 +283,12 @@ void showHelpTopic(const QString &topic)
     const QString file = resourceFolder() + QStringLiteral("Help/Pomoc.html");
     if (!QFile::exists(file))
         throw std::runtime_error(QStringLiteral("Datoteka uputstva ne postoji: %1").arg(file).toStdString());
+    // A window opened beside a modal one takes no input unless the modal one owns it.
+    QWidget *owner = QApplication::activeModalWidget();
+    if (helpWindow && helpWindow->parentWidget() != owner)
+        delete helpWindow.data();
     if (!helpWindow)
-        helpWindow = new HelpWindow;
+        helpWindow = new HelpWindow(owner);
     QUrl url = QUrl::fromLocalFile(file);
     url.setFragment(topic);
     helpWindow->browser->setSource(url);
