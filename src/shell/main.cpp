@@ -1,1 +1,16 @@
-int main() { return 0; }
+#include "Application.h"
+#include "Global.h"
+#include "f_Main.h"
+
+int main(int argc, char **argv)
+{
+    VendrolisApplication app(argc, argv);
+    initAppFolder();
+    VendrolisApplication::setApplicationDisplayName(QStringLiteral("Vendrolis"));
+    // The main window runs the login while it is created; a cancelled login ends here.
+    TfMain fMain;
+    if (!fMain.loginSucceeded())
+        return 0;
+    fMain.show();
+    return app.exec();
+}

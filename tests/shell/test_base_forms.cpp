@@ -1,0 +1,200 @@
+// The base window: Enter and Esc, and the geometry every window keeps between runs.
+#include "shell/Application.h"
+#include "shell/IniFile.h"
+#include "shell/UiHelpers.h"
+#include "shell/c_Main.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+class Form : public TcMain {
+public:
+    explicit Form(const QString &name = QStringLiteral("fProba"))
+    {
+        setObjectName(name);
+        auto *l = new QVBoxLayout(this);
+        first = new QLineEdit(this);
+        second = new QLineEdit(this);
+        grid = new QTableView(this);
+        model.setRowCount(3);
+        model.setColumnCount(2);
+        grid->setModel(&model);
+        memo = new QPlainTextEdit(this);
+        last = new QLineEdit(this);
+        for (QWidget *w : std::initializer_list<QWidget *>{first, second, grid, memo, last})
+            l->addWidget(w);
+    }
+    QLineEdit *first, *second, *last;
+    QTableView *grid;
+    QPlainTextEdit *memo;
+    QStandardItemModel model;
+};
+
+// An edit dialog keeps the size it was designed with.
+class EditLikeForm : public Form {
+public:
+    EditLikeForm() : Form(QStringLiteral("fProbaDijalog")) {}
+    bool keepsDesignedSize() const override { return true; }
+};
+
+class BaseFormTest : public ::testing::Test {
+protected:
+    void SetUp() override { installApplicationHooks(); }
+    ScopedAppFolder folder;
+    MessageLog messages;
+};
+
+TEST_F(BaseFormTest, EnterMovesOnFromEditsButKeepsItsMeaningInGridAndMemo)
+{
+    Form f;
+    ASSERT_TRUE(showActive(&f));
+    struct Case {
+        const char *what;
+        QWidget *from;
+        QWidget *expectedFocus;
+    } cases[] = {
+        {"first edit", f.first, f.second},
+        {"second edit", f.second, f.grid},
+        {"grid", f.grid, f.grid},
+        {"memo", f.memo, f.memo},
+    };
+    for (const Case &c : cases) {
+        c.from->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), c.from) << c.what;
+        QTest::keyClick(c.from, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), c.expectedFocus) << c.what;
+    }
+    // The memo got its line break, so the key really reached it.
+    EXPECT_EQ(f.memo->blockCount(), 2);
+    // The keypad's Enter acts like Return.
+    f.first->setFocus();
+    QTest::keyClick(f.first, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.second);
+}
+
+TEST_F(BaseFormTest, EscapeClosesAModalWindowWithCancel)
+{
+    Form f;
+    bool sent = false;
+    whenModal(QStringLiteral("fProba"), [&](QWidget *w) {
+        showActive(w);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+        sent = true;
+    });
+    const int r = f.exec();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(r, QDialog::Rejected);
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(BaseFormTest, FirstShowingKeepsTheDesignedBoundsInTheNormalState)
+{
+    Form f;
+    f.resize(320, 400);
+    f.move(40, 50);
+    f.show();
+    EXPECT_EQ(f.pos(), QPoint(40, 50));
+    EXPECT_EQ(f.size(), QSize(320, 400));
+    EXPECT_FALSE(f.isMaximized());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(BaseFormTest, GeometryRoundTripsThroughTheGeometryFile)
+{
+    {
+        Form f;
+        f.resize(320, 300);
+        f.show();
+        f.move(120, 80);
+        f.resize(410, 360);
+        f.done(QDialog::Accepted);
+    }
+    IniFile ini(GeometryFile());
+    ini.load();
+    EXPECT_EQ(ini.value(QStringLiteral("fProba"), QStringLiteral("Gore")), QStringLiteral("80"));
+    EXPECT_EQ(ini.value(QStringLiteral("fProba"), QStringLiteral("Levo")), QStringLiteral("120"));
+    EXPECT_EQ(ini.value(QStringLiteral("fProba"), QStringLiteral("Sirina")), QStringLiteral("410"));
+    EXPECT_EQ(ini.value(QStringLiteral("fProba"), QStringLiteral("Visina")), QStringLiteral("360"));
+    EXPECT_EQ(ini.value(QStringLiteral("fProba"), QStringLiteral("Status")), QStringLiteral("1"));
+
+    Form again;
+    again.resize(320, 300);
+    again.show();
+    EXPECT_EQ(again.pos(), QPoint(120, 80));
+    EXPECT_EQ(again.size(), QSize(410, 360));
+    EXPECT_FALSE(again.isMaximized());
+}
+
+TEST_F(BaseFormTest, AMaximisedWindowStoresItsMaximisedBoundsAndReopensMaximised)
+{
+    QSize maximised;
+    {
+        Form f;
+        f.resize(320, 300);
+        f.show();
+        f.setWindowState(Qt::WindowMaximized);
+        QApplication::processEvents();
+        maximised = f.size();
+        ASSERT_NE(maximised, QSize(320, 300)) << "the platform did not maximise the window";
+        f.done(QDialog::Rejected);
+    }
+    EXPECT_EQ(ReadIniInteger(QStringLiteral("fProba"), QStringLiteral("Status"), 0), 2);
+    EXPECT_EQ(ReadIniInteger(QStringLiteral("fProba"), QStringLiteral("Sirina"), 0), maximised.width());
+    EXPECT_EQ(ReadIniInteger(QStringLiteral("fProba"), QStringLiteral("Visina"), 0), maximised.height());
+
+    Form again;
+    again.resize(320, 300);
+    again.show();
+    EXPECT_TRUE(again.isMaximized());
+}
+
+TEST_F(BaseFormTest, AnEditDialogReopensAtItsDesignedSizeButAtItsSavedPlace)
+{
+    {
+        EditLikeForm f;
+        f.resize(300, 320);
+        f.show();
+        f.resize(500, 450);
+        f.move(60, 70);
+        f.done(QDialog::Accepted);
+    }
+    EXPECT_EQ(ReadIniInteger(QStringLiteral("fProbaDijalog"), QStringLiteral("Visina"), 0), 450);
+    EditLikeForm again;
+    again.resize(300, 320);
+    again.show();
+    EXPECT_EQ(again.size(), QSize(300, 320));
+    EXPECT_EQ(again.pos(), QPoint(60, 70));
+}
+
+TEST_F(BaseFormTest, AValueThatIsNotANumberIsIgnoredLikeAMissingOne)
+{
+    WriteIniString(QStringLiteral("fProba"), QStringLiteral("Gore"), QStringLiteral("abc"));
+    WriteIniString(QStringLiteral("fProba"), QStringLiteral("Levo"), QStringLiteral("33"));
+    WriteIniString(QStringLiteral("fProba"), QStringLiteral("Sirina"), QStringLiteral("12x"));
+    WriteIniString(QStringLiteral("fProba"), QStringLiteral("Visina"), QStringLiteral("350"));
+    WriteIniString(QStringLiteral("fProba"), QStringLiteral("Status"), QStringLiteral("maks"));
+    Form f;
+    f.resize(320, 400);
+    f.move(40, 50);
+    f.show();
+    EXPECT_EQ(f.pos(), QPoint(33, 50));
+    EXPECT_EQ(f.size(), QSize(320, 350));
+    EXPECT_FALSE(f.isMaximized());
+    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+}
+
+TEST_F(BaseFormTest, AWindowClosedWithoutBeingShownWritesNothing)
+{
+    Form f;
+    f.done(QDialog::Rejected);
+    EXPECT_FALSE(QFile::exists(GeometryFile()));
+}
+
+} // namespace
