@@ -282,13 +282,19 @@ void TcData::aInsertExecute()
     Dataset *ds = f ? f->dataset() : nullptr;
     if (!ds)
         return;
-    if (f->DataDialog && f->DataDialog->isVisible())
+    if (f->DataDialog && f->DataDialog->isVisible()) {
         f->DataDialog->close();
+        // A dialog cannot be shown again from inside its own modal loop: the
+        // loop that showed it opens it again for the new row once it ends.
+        if (m_running == f->DataDialog) {
+            m_insertAgain = true;
+            return;
+        }
+    }
     ds->setSort(QString());
     f->setPanelText(3, QStringLiteral("Sort: ") + ds->sort());
     ds->append();
-    if (f->DataDialog)
-        f->DataDialog->exec();
+    execDialog(f);
 }
 
 void TcData::aEditExecute()
@@ -300,8 +306,19 @@ void TcData::aEditExecute()
     if (f->DataDialog && f->DataDialog->isVisible())
         f->DataDialog->close();
     ds->edit();
-    if (f->DataDialog)
-        f->DataDialog->exec();
+    execDialog(f);
+}
+
+void TcData::execDialog(TfrmGrid *f)
+{
+    if (!f->DataDialog)
+        return;
+    QPointer<TcDataDialog> outer = m_running;
+    m_running = f->DataDialog;
+    f->DataDialog->exec();
+    m_running = outer;
+    if (std::exchange(m_insertAgain, false))
+        aInsertExecute();
 }
 
 void TcData::aDeleteExecute()

@@ -73,6 +73,9 @@ protected:
     }
 
 private:
+    void execDialog(TfrmGrid *f); // shows the frame's dialog modally
+    QPointer<TcDataDialog> m_running;
+    bool m_insertAgain = false;
     QAction *makeAction(const char *name, const QString &text, const QString &hint, const QKeySequence &key = {});
     QPointer<TfrmGrid> m_active;
 };

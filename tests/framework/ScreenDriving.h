@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace drive {
@@ -100,6 +101,50 @@ inline QString current(Dataset *ds, const QString &field)
 {
     return ds->fieldByName(field).asString().trimmed();
 }
+
+// A person's double click: press, release, double click, release.
+inline void doubleClick(QWidget *w, const QPoint &at)
+{
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+}
+
+// Runs `act` on the next modal window that shows and that `accept` takes (any
+// by default). It belongs to the scope that creates it: a window that never came
+// up fails the test, and nothing is left running for the next test.
+class OnModal {
+public:
+    explicit OnModal(std::function<void(QWidget *)> act, std::function<bool(QWidget *)> accept = {})
+        : m_act(std::move(act)), m_accept(std::move(accept))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible() || (m_accept && !m_accept(w)))
+                return;
+            m_timer.stop();
+            m_ran = true;
+            m_act(w);
+        });
+        m_timer.start();
+    }
+    ~OnModal()
+    {
+        m_timer.stop();
+        if (!m_ran)
+            ADD_FAILURE() << "the expected modal window never came up";
+    }
+    bool ran() const { return m_ran; }
+
+private:
+    std::function<void(QWidget *)> m_act;
+    std::function<bool(QWidget *)> m_accept;
+    QTimer m_timer;
+    bool m_ran = false;
+};
 
 // Closes any modal window still up after `ms` and fails the test, so a test
 // that went wrong inside a dialog fails instead of hanging.
