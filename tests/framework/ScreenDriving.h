@@ -19,7 +19,6 @@ namespace drive {
 inline void showActive(QWidget *w)
 {
     w->show();
-    QApplication::setActiveWindow(w);
     w->activateWindow();
     [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(w, 2000);
     QApplication::processEvents();
@@ -127,6 +126,11 @@ public:
                 return;
             m_timer.stop();
             m_ran = true;
+            // As a window manager does with a new modal window.
+            if (QApplication::activeWindow() != w) {
+                w->activateWindow();
+                [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(w, 2000);
+            }
             m_act(w);
         });
         m_timer.start();

@@ -56,9 +56,6 @@ protected:
         form->LookUpMode = true;
         OnModal shown([&](QWidget *w) {
             EXPECT_EQ(w, form);
-            // As the window manager does with a new modal window.
-            QApplication::setActiveWindow(form);
-            QApplication::processEvents();
             act(*form);
             if (form->isVisible()) {
                 ADD_FAILURE() << "the chooser did not close";
