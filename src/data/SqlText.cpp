@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <atomic>
 
@@ -92,15 +93,15 @@ QString toPositional(const QString &sql, QStringList *order)
     QString out;
     int last = 0;
     order->clear();
+    QHash<QString, int> numbers; // a long VALUES list must not cost the square of its names
     scanParams(sql, [&](int start, int len, const QString &name) {
         out += sql.mid(last, start - last);
-        int idx = -1;
-        for (int k = 0; k < order->size(); ++k)
-            if (order->at(k).compare(name, Qt::CaseInsensitive) == 0)
-                idx = k;
+        const QString key = name.toLower();
+        int idx = numbers.value(key, -1);
         if (idx < 0) {
             order->append(name);
             idx = int(order->size()) - 1;
+            numbers.insert(key, idx);
         }
         out += QLatin1Char('$') + QString::number(idx + 1);
         last = start + len;
