@@ -1,0 +1,444 @@
+// The edit dialog driven through real screens and small test dialogs: captions,
+// continuous entry with defaults, tag flags, required fields, key checks, how
+// empty values are stored, and what remains when the database refuses a row.
+#include "ScreenDriving.h"
+#include "catalogues/f_Podesavanja.h"
+#include "catalogues/f_Sifarnici.h"
+#include "common/ScreenFixture.h"
+#include "data/DataModules.h"
+#include "data/Dataset.h"
+#include "data/Routines.h"
+#include "framework/DbControls.h"
+#include "framework/c_Data.h"
+#include "framework/c_DataDialog.h"
+#include "shell/Global.h"
+
+#include <QTemporaryDir>
+
+using namespace drive;
+
+namespace {
+
+// A browse form over any query, for dialogs that no catalogue has.
+class TestBrowse : public TcData {
+public:
+    TestBrowse(const QString &sql, const QString &index, const QStringList &columns)
+    {
+        setObjectName(QStringLiteral("fTest"));
+        data.setConnection(&dmPodaci->acConnect);
+        data.setCommandText(sql);
+        data.setIndexFieldNames(index);
+        frmMain->setDataset(&data);
+        QList<GridColumn> cols;
+        for (const QString &c : columns)
+            cols << GridColumn{c, QString(), 80};
+        frmMain->setColumns(cols);
+        FormCreate();
+    }
+    void FormShow() override
+    {
+        data.open();
+        TcData::FormShow();
+    }
+    Dataset data;
+};
+
+// One edit per field, in the order given, with its tag; `beforeSave` fills a
+// generated key the way the catalogue dialogs do.
+class TestDialog : public TcDataDialog {
+public:
+    TestDialog(TfrmGrid *owner, const QList<QPair<QString, int>> &fields, std::function<void(Dataset &)> beforeSave = {})
+        : TcDataDialog(owner), m_beforeSave(std::move(beforeSave))
+    {
+        setObjectName(QStringLiteral("fTestDijalog"));
+        for (const auto &f : fields) {
+            auto *e = new DbEdit(TabSheet1);
+            e->setObjectName(QStringLiteral("dbedt") + f.first);
+            e->bind(dataset(), f.first);
+            setTag(e, f.second);
+            addRow(f.first + QLatin1Char(':'), e);
+            edits.insert(f.first, e);
+        }
+        FormCreate();
+    }
+    void aSaveExecute() override
+    {
+        updateRecord();
+        if (m_beforeSave && inserting())
+            m_beforeSave(*dataset());
+        TcDataDialog::aSaveExecute();
+    }
+    QHash<QString, DbEdit *> edits;
+
+private:
+    std::function<void(Dataset &)> m_beforeSave;
+};
+
+class EditDialog : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        savedFolder = AppFolder;
+        AppFolder = folder.path() + QLatin1Char('/');
+    }
+    void TearDown() override
+    {
+        AppFolder = savedFolder;
+        ScreenTest::TearDown();
+    }
+    static void save(TcDataDialog *d)
+    {
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    static void retype(QWidget *edit, const QString &text)
+    {
+        edit->setFocus();
+        clearByKeys(edit);
+        type(edit, text);
+    }
+    QVariant one(const QString &sql) { return conn().scalar(sql); }
+
+    QTemporaryDir folder;
+    QString savedFolder;
+    HangGuard guard;
+};
+
+TEST_P(EditDialog, CaptionsAndContinuousEntryFollowTheMode)
+{
+    conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (1, 'Srem')"));
+    TfRegion1 form;
+    showActive(&form);
+    const struct {
+        QAction *action;
+        const char *title, *button;
+        bool kont;
+    } modes[] = {
+        {form.aInsert, "Unos podataka", "&Snimi", true},
+        {form.aEdit, "Izmena podataka", "&Izmeni", false},
+    };
+    for (const auto &m : modes) {
+        SCOPED_TRACE(m.title);
+        OnModal shown([&](QWidget *w) {
+            auto *d = qobject_cast<TfRegion1Dijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->windowTitle(), QLatin1String(m.title));
+            EXPECT_EQ(d->btnOk->text(), QLatin1String(m.button));
+            EXPECT_EQ(d->aSave->text(), QLatin1String(m.button));
+            EXPECT_EQ(d->cbKont->text(), QStringLiteral("Kontinualan unos"));
+            EXPECT_EQ(d->cbKont->isChecked(), m.kont);
+            EXPECT_EQ(d->cbKont->isEnabled(), m.kont);
+            QTest::mouseClick(d->btnOdustani, Qt::LeftButton);
+        });
+        m.action->trigger();
+    }
+    EXPECT_EQ(dmPodaci->adsRegion1->state(), DatasetState::Browse);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM _Region1")).toInt(), 1);
+    form.close();
+}
+
+TEST_P(EditDialog, ContinuousEntryFillsTheDefaultsForEveryNewRow)
+{
+    TestBrowse host(QStringLiteral("select * from _Fakt"), QStringLiteral("Oznaka;Broj"),
+                    {QStringLiteral("Oznaka"), QStringLiteral("Broj"), QStringLiteral("IntDok")});
+    auto *dlg = new TestDialog(host.frmMain, {{QStringLiteral("Oznaka"), 0}, {QStringLiteral("Broj"), 0}, {QStringLiteral("IntDok"), TagFocusAlways}},
+                               [](Dataset &d) { d.fieldByName(QStringLiteral("Broj")).setValue(GetNextKey(QStringLiteral("_Fakt"), QStringLiteral("Broj"))); });
+    host.frmMain->DataDialog = dlg;
+    showActive(&host);
+    OnModal shown([&](QWidget *) {
+        ASSERT_TRUE(dlg->cbKont->isChecked());
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(host.data.state(), DatasetState::Insert);
+            EXPECT_EQ(dlg->edits[QStringLiteral("Oznaka")]->text(), QStringLiteral("2")) << "the table's default";
+            EXPECT_EQ(dlg->edits[QStringLiteral("IntDok")]->text(), QString());
+            if (i == 1)
+                retype(dlg->edits[QStringLiteral("Oznaka")], QStringLiteral("1"));
+            dlg->edits[QStringLiteral("IntDok")]->setFocus();
+            type(dlg->edits[QStringLiteral("IntDok")], QStringLiteral("Dok %1").arg(i));
+            save(dlg);
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_TRUE(dlg->edits[QStringLiteral("IntDok")]->hasFocus());
+        }
+        QTest::mouseClick(dlg->btnOdustani, Qt::LeftButton);
+    });
+    host.aInsert->trigger();
+    EXPECT_EQ(messageTexts(), QStringList());
+    RowStore rows;
+    conn().exec(QStringLiteral("SELECT Oznaka, Broj, IntDok FROM _Fakt ORDER BY Broj"), {}, &rows);
+    ASSERT_EQ(rows.rowCount(), 3);
+    const int oznake[] = {2, 1, 2};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(rows.value(r, 0).toInt(), oznake[r]) << "row " << r;
+        EXPECT_EQ(rows.value(r, 1).toInt(), r + 1);
+        EXPECT_EQ(rows.text(r, 2), QStringLiteral("Dok %1").arg(r));
+    }
+    EXPECT_EQ(host.data.state(), DatasetState::Browse);
+    EXPECT_EQ(host.data.recordCount(), 3);
+    host.close();
+}
+
+TEST_P(EditDialog, TagsEnableAndFocusByModeAndTheLastClaimantKeepsTheFocus)
+{
+    conn().exec(QStringLiteral("INSERT INTO _Fakt (Oznaka, Broj, IntDok) VALUES (2, 1, 'A')"));
+    const QStringList fields{"Oznaka", "Broj", "IntDok", "KontaktOsoba", "Odeljenje"};
+    const struct {
+        QList<int> tags;
+        const char *insertFocus;
+        const char *editFocus;
+        QList<bool> enabledOnEdit;
+    } cases[] = {
+        {{TagKey, TagLockedOnEdit, TagFocusOnEdit, TagFocusAlways, 0}, "KontaktOsoba", "KontaktOsoba", {false, false, true, true, true}},
+        {{TagKey, TagLockedOnEdit, TagFocusAlways, TagFocusOnEdit, 0}, "IntDok", "KontaktOsoba", {false, false, true, true, true}},
+        {{TagKey, 0, 0, 0, TagLockedOnEdit | TagFocusOnEdit}, "Oznaka", nullptr, {false, true, true, true, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.insertFocus);
+        TestBrowse host(QStringLiteral("select * from _Fakt"), QStringLiteral("Oznaka;Broj"), fields);
+        QList<QPair<QString, int>> spec;
+        for (int i = 0; i < fields.size(); ++i)
+            spec << QPair<QString, int>{fields[i], c.tags[i]};
+        auto *dlg = new TestDialog(host.frmMain, spec);
+        host.frmMain->DataDialog = dlg;
+        showActive(&host);
+        {
+            OnModal shown([&](QWidget *) {
+                for (const QString &f : fields)
+                    EXPECT_TRUE(dlg->edits[f]->isEnabled()) << "inserting: " << f.toStdString();
+                EXPECT_TRUE(dlg->edits[QLatin1String(c.insertFocus)]->hasFocus());
+                QTest::mouseClick(dlg->btnOdustani, Qt::LeftButton);
+            });
+            host.aInsert->trigger();
+        }
+        {
+            OnModal shown([&](QWidget *) {
+                for (int i = 0; i < fields.size(); ++i)
+                    EXPECT_EQ(dlg->edits[fields[i]]->isEnabled(), c.enabledOnEdit[i]) << "editing: " << fields[i].toStdString();
+                if (c.editFocus)
+                    EXPECT_TRUE(dlg->edits[QLatin1String(c.editFocus)]->hasFocus());
+                QTest::mouseClick(dlg->btnOdustani, Qt::LeftButton);
+            });
+            host.aEdit->trigger();
+        }
+        host.close();
+    }
+}
+
+TEST_P(EditDialog, RequiredFieldsArePaintedAndCheckedInPageOrder)
+{
+    TfPodesavanja form;
+    showActive(&form);
+    auto *dlg = qobject_cast<TfPodesavanjaDijalog *>(form.frmMain->DataDialog.data());
+    ASSERT_NE(dlg, nullptr);
+    auto edit = [&](const char *name) { return dlg->findChild<DbEdit *>(QLatin1String(name)); };
+    OnModal shown([&](QWidget *) {
+        for (const char *req : {"dbedtregTel", "dbedtregPTT"}) {
+            ASSERT_NE(edit(req), nullptr) << req;
+            EXPECT_EQ(edit(req)->palette().color(QPalette::Base), QColor(Qt::yellow)) << req;
+        }
+        for (const char *free : {"dbedtNaziv", "dbedtregAdresa", "dbedtregFax"})
+            EXPECT_NE(edit(free)->palette().color(QPalette::Base), QColor(Qt::yellow)) << free;
+
+        save(dlg); // telephone comes before the postal code on the page
+        EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Unos vrednosti u polje je obavezno!")});
+        EXPECT_TRUE(edit("dbedtregTel")->hasFocus());
+        EXPECT_TRUE(dlg->isVisible());
+        type(edit("dbedtregTel"), QStringLiteral("011/123"));
+        save(dlg);
+        EXPECT_EQ(messages.size(), 2);
+        EXPECT_TRUE(edit("dbedtregPTT")->hasFocus());
+        EXPECT_EQ(form.frmMain->dataset()->state(), DatasetState::Edit);
+        type(edit("dbedtregPTT"), QStringLiteral("21000"));
+        save(dlg);
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    form.aEdit->trigger();
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(one(QStringLiteral("SELECT regTel FROM _regi")).toString(), QStringLiteral("011/123"));
+    EXPECT_EQ(one(QStringLiteral("SELECT regPTT FROM _regi")).toString(), QStringLiteral("21000"));
+    form.close();
+}
+
+TEST_P(EditDialog, KeyThatIsEmptyOrExistsKeepsTheDialogOpenOnTheKey)
+{
+    TfVrDok form;
+    showActive(&form);
+    auto *dlg = qobject_cast<TfVrDokDijalog *>(form.frmMain->DataDialog.data());
+    ASSERT_NE(dlg, nullptr);
+    Dataset *ds = dmPodaci->adsVrDok;
+    OnModal shown([&](QWidget *) {
+        dlg->cbKont->setChecked(false);
+        dlg->dbedtNaziv->setFocus();
+        type(dlg->dbedtNaziv, QStringLiteral("Otpremnica"));
+        save(dlg);
+        EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Vrednost primarnog ključa ne može biti prazno polje.")});
+        EXPECT_TRUE(dlg->dbedtOznaka->hasFocus());
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(ds->state(), DatasetState::Insert);
+
+        type(dlg->dbedtOznaka, QStringLiteral("1"));
+        save(dlg);
+        ASSERT_EQ(messages.size(), 2);
+        EXPECT_EQ(messages[1].text, QStringLiteral("Vrednost sa unetim primarnim ključem vec postoji."));
+        EXPECT_EQ(messages[1].type, MsgDlgType::Warning);
+        EXPECT_TRUE(dlg->dbedtOznaka->hasFocus());
+        EXPECT_EQ(ds->state(), DatasetState::Insert);
+        EXPECT_EQ(dlg->dbedtNaziv->text(), QStringLiteral("Otpremnica")) << "what was typed stays";
+
+        retype(dlg->dbedtOznaka, QStringLiteral("3"));
+        save(dlg);
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    form.aInsert->trigger();
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM _VrDok WHERE Oznaka = 3")).toString(), QStringLiteral("Otpremnica"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM _VrDok WHERE Oznaka = 1")).toString(), QStringLiteral("Kalkulacija"));
+    form.close();
+}
+
+TEST_P(EditDialog, EmptyNameIsNullInAnEightBitColumnAndEmptyInAUnicodeOne)
+{
+    const struct {
+        std::function<TcData *()> make;
+        const char *table;
+        bool storedNull;
+    } cases[] = {
+        {[] { return new TfMagacini; }, "_Magacin", true},
+        {[] { return new TfRegion1; }, "_Region1", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        std::unique_ptr<TcData> form(c.make());
+        showActive(form.get());
+        auto *dlg = qobject_cast<TfSifarnikDijalog *>(form->frmMain->DataDialog.data());
+        ASSERT_NE(dlg, nullptr);
+        OnModal shown([&](QWidget *) {
+            dlg->cbKont->setChecked(false);
+            ASSERT_TRUE(dlg->dbedtNaziv->hasFocus());
+            type(dlg->dbedtNaziv, QStringLiteral("x"));
+            QTest::keyClick(dlg->dbedtNaziv, Qt::Key_Backspace);
+            save(dlg);
+        });
+        form->aInsert->trigger();
+        EXPECT_EQ(messageTexts(), QStringList());
+        const QVariant name = one(QStringLiteral("SELECT Naziv FROM %1 WHERE Sifra = 1").arg(QLatin1String(c.table)));
+        EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table))).toInt(), 1);
+        EXPECT_EQ(name.isNull(), c.storedNull);
+        if (!c.storedNull)
+            EXPECT_EQ(name.toString(), QString());
+        form->close();
+    }
+}
+
+TEST_P(EditDialog, EmptyDecimalIsStoredAsZeroAndEmptyIntegerStaysNull)
+{
+    TestBrowse host(QStringLiteral("select * from _Partner"), QStringLiteral("Sifra"),
+                    {QStringLiteral("Sifra"), QStringLiteral("Naziv"), QStringLiteral("HRabat"), QStringLiteral("Region2")});
+    auto *dlg = new TestDialog(host.frmMain,
+                               {{QStringLiteral("Naziv"), TagFocusAlways}, {QStringLiteral("HRabat"), 0}, {QStringLiteral("Region2"), 0}},
+                               [](Dataset &d) { d.fieldByName(QStringLiteral("Sifra")).setValue(GetNextKey(QStringLiteral("_Partner"), QStringLiteral("Sifra"))); });
+    host.frmMain->DataDialog = dlg;
+    showActive(&host);
+    OnModal shown([&](QWidget *) {
+        // First partner: both typed and then erased; second: neither touched.
+        type(dlg->edits[QStringLiteral("Naziv")], QStringLiteral("Kupac"));
+        for (const char *f : {"HRabat", "Region2"}) {
+            dlg->edits[QLatin1String(f)]->setFocus();
+            type(dlg->edits[QLatin1String(f)], QStringLiteral("3"));
+            clearByKeys(dlg->edits[QLatin1String(f)]);
+        }
+        save(dlg);
+        ASSERT_TRUE(dlg->isVisible());
+        type(dlg->edits[QStringLiteral("Naziv")], QStringLiteral("Dobavljač"));
+        save(dlg);
+        QTest::mouseClick(dlg->btnOdustani, Qt::LeftButton);
+    });
+    host.aInsert->trigger();
+    EXPECT_EQ(messageTexts(), QStringList());
+    RowStore rows;
+    conn().exec(QStringLiteral("SELECT Sifra, HRabat, Region2 FROM _Partner ORDER BY Sifra"), {}, &rows);
+    ASSERT_EQ(rows.rowCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_FALSE(rows.isNull(r, 1)) << "row " << r;
+        EXPECT_EQ(rows.value(r, 1).toDouble(), 0.0);
+        EXPECT_TRUE(rows.isNull(r, 2)) << "row " << r;
+    }
+    host.close();
+}
+
+TEST_P(EditDialog, ANameTooLongForItsColumnIsReportedAndTheRowKeepsWhatWasTyped)
+{
+    conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (1, 'Srem')"));
+    TfRegion1 form;
+    showActive(&form);
+    auto *dlg = qobject_cast<TfRegion1Dijalog *>(form.frmMain->DataDialog.data());
+    Dataset *ds = dmPodaci->adsRegion1;
+    const QString tooLong = QString(51, QLatin1Char('a'));
+    const struct {
+        QAction *action;
+        DatasetState state;
+    } modes[] = {{form.aInsert, DatasetState::Insert}, {form.aEdit, DatasetState::Edit}};
+    for (const auto &m : modes) {
+        SCOPED_TRACE(int(m.state));
+        messages.clear();
+        OnModal shown([&](QWidget *) {
+            retype(dlg->dbedtNaziv, tooLong);
+            save(dlg);
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Tekst : "))) << messages[0].text.toStdString();
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_EQ(ds->state(), m.state);
+            EXPECT_EQ(dlg->dbedtNaziv->text(), tooLong);
+            EXPECT_EQ(ds->fieldByName(QStringLiteral("Naziv")).asString(), tooLong);
+            QTest::mouseClick(dlg->btnOdustani, Qt::LeftButton);
+        });
+        m.action->trigger();
+    }
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM _Region1")).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM _Region1 WHERE Sifra = 1")).toString(), QStringLiteral("Srem"));
+    form.close();
+}
+
+TEST_P(EditDialog, AKeyTakenByAnotherUserBeforeThePostIsReportedAndTheDialogStays)
+{
+    TfRadnici form;
+    showActive(&form);
+    auto *dlg = qobject_cast<TfRadniciDijalog *>(form.frmMain->DataDialog.data());
+    Dataset *ds = dmPodaci->adsRadnici;
+    // The other desk saves worker 7 after our key check and before our post.
+    bool raced = false;
+    QObject::connect(ds, &Dataset::beforePost, ds, [&] {
+        if (!std::exchange(raced, true))
+            conn().exec(QStringLiteral("INSERT INTO _Radnici (Sifra, Naziv) VALUES (7, 'Drugi')"));
+    });
+    OnModal shown([&](QWidget *) {
+        ASSERT_TRUE(dlg->dbedtSifra->hasFocus());
+        type(dlg->dbedtSifra, QStringLiteral("7"));
+        dlg->dbedtNaziv->setFocus();
+        type(dlg->dbedtNaziv, QStringLiteral("Petar Petrović"));
+        save(dlg);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Tekst : "))) << messages[0].text.toStdString();
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(ds->state(), DatasetState::Insert);
+        EXPECT_EQ(dlg->dbedtSifra->text(), QStringLiteral("7"));
+        EXPECT_EQ(dlg->dbedtNaziv->text(), QStringLiteral("Petar Petrović"));
+        // The user picks another code and the save goes through.
+        retype(dlg->dbedtSifra, QStringLiteral("8"));
+        dlg->cbKont->setChecked(false);
+        save(dlg);
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    form.aInsert->trigger();
+    EXPECT_TRUE(raced);
+    EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM _Radnici WHERE Sifra = 7")).toString(), QStringLiteral("Drugi"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM _Radnici WHERE Sifra = 8")).toString(), QStringLiteral("Petar Petrović"));
+    form.close();
+}
+
+VENDROLIS_BOTH_ENGINES(EditDialog);
+
+} // namespace
