@@ -52,8 +52,9 @@ QPointer<KeyFilter> filter;
 
 VendrolisApplication::VendrolisApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // The title is the application name; a display name set here would be appended
+    // to every window's caption by the platform ("Vendrolis - Veleprodaja — Vendrolis").
     setApplicationName(QStringLiteral("Vendrolis"));
-    setApplicationDisplayName(QStringLiteral("Vendrolis"));
     setApplicationVersion(QStringLiteral(VENDROLIS_VERSION));
 }
 

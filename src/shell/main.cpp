@@ -6,7 +6,6 @@ int main(int argc, char **argv)
 {
     VendrolisApplication app(argc, argv);
     initAppFolder();
-    VendrolisApplication::setApplicationDisplayName(QStringLiteral("Vendrolis"));
     // The main window runs the login while it is created; a cancelled login ends here.
     TfMain fMain;
     if (!fMain.loginSucceeded())
