@@ -192,9 +192,13 @@ TfMain::TfMain(QWidget *parent) : TcSubMain(parent)
             guarded([this, a] { Catalogues::openModal(a->data().toString(), this); });
         });
     }
+    // The right button opens it on the press; the keyboard's menu key through the context menu.
+    bKatalozi->installEventFilter(this);
     bKatalozi->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(bKatalozi, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { pmKatalozi->popup(bKatalozi->mapToGlobal(p)); });
+    connect(bKatalozi, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (!pmKatalozi->isVisible())
+            pmKatalozi->popup(bKatalozi->mapToGlobal(p));
+    });
 
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -224,6 +228,18 @@ TfMain::~TfMain()
     if (m_podaci && dmPodaci == m_podaci)
         dmPodaci = nullptr;
     delete m_podaci;
+}
+
+bool TfMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == bKatalozi && event->type() == QEvent::MouseButtonPress) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::RightButton) {
+            pmKatalozi->popup(me->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return TcSubMain::eventFilter(watched, event);
 }
 
 void TfMain::FormCreate()

@@ -59,6 +59,9 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool m_loggedIn = false;
     TdmPodaci *m_podaci = nullptr;

@@ -10,6 +10,7 @@
 #include "shell/f_Main.h"
 #include "shell/f_UI.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QMenuBar>
 #include <QScreen>
@@ -278,6 +279,29 @@ TEST_F(MainWindowTest, TheMenuOffersTheServerWindowAndTheAboutPicture)
     EXPECT_EQ(picture, QSize(300, 188));
     EXPECT_TRUE(closedByClick);
     EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+}
+
+
+TEST_F(MainWindowTest, ARightClickOnTheCatalogueButtonOffersTheCommonCatalogues)
+{
+    start();
+    ASSERT_TRUE(showActive(main.get()));
+    QTest::mouseClick(main->bKatalozi, Qt::RightButton, {}, QPoint(20, 20));
+    QApplication::processEvents();
+    EXPECT_TRUE(main->pmKatalozi->isVisible());
+    QStringList captions;
+    for (QAction *a : main->pmKatalozi->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Partneri"), QStringLiteral("Artikli"), QStringLiteral("Grupe1"),
+                                     QStringLiteral("Grupe2"), QStringLiteral("Grupe3"), QStringLiteral("Tarife"),
+                                     QStringLiteral("Region1"), QStringLiteral("Region2"), QStringLiteral("Region3"),
+                                     QStringLiteral("Magacini"), QStringLiteral("Vrste dokumenata"), QStringLiteral("Poslovi")}));
+    main->pmKatalozi->hide();
+    // The keyboard's menu key asks through the context menu.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(10, 10));
+    QApplication::sendEvent(main->bKatalozi, &key);
+    EXPECT_TRUE(main->pmKatalozi->isVisible());
+    main->pmKatalozi->hide();
 }
 
 } // namespace
