@@ -54,16 +54,17 @@ void TcMain::FormShow()
         const int v = s.toInt(&ok);
         return (!s.isEmpty() && ok) ? v : current;
     };
-    const int top = readInt("Gore", pos().y());
-    const int left = readInt("Levo", pos().x());
+    // The client area's place: the window manager's frame is not known before the
+    // first showing, so placing the frame would drift by its width on every run.
+    const int top = readInt("Gore", designed.y());
+    const int left = readInt("Levo", designed.x());
     int w = designed.width(), h = designed.height();
     if (!keepsDesignedSize()) {
         w = readInt("Sirina", w);
         h = readInt("Visina", h);
     }
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
-    move(left, top);
-    resize(w, h);
+    setGeometry(left, top, w, h);
     if (ReadIniInteger(section, QStringLiteral("Status"), 1) != 1)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -71,8 +72,8 @@ void TcMain::FormShow()
 void TcMain::FormClose()
 {
     const QString section = objectName();
-    WriteIniString(section, QStringLiteral("Gore"), QString::number(pos().y()));
-    WriteIniString(section, QStringLiteral("Levo"), QString::number(pos().x()));
+    WriteIniString(section, QStringLiteral("Gore"), QString::number(geometry().y()));
+    WriteIniString(section, QStringLiteral("Levo"), QString::number(geometry().x()));
     WriteIniString(section, QStringLiteral("Sirina"), QString::number(width()));
     WriteIniString(section, QStringLiteral("Visina"), QString::number(height()));
     const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));

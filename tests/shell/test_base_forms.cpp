@@ -97,10 +97,9 @@ TEST_F(BaseFormTest, EscapeClosesAModalWindowWithCancel)
 TEST_F(BaseFormTest, FirstShowingKeepsTheDesignedBoundsInTheNormalState)
 {
     Form f;
-    f.resize(320, 400);
-    f.move(40, 50);
+    f.setGeometry(40, 50, 320, 400);
     f.show();
-    EXPECT_EQ(f.pos(), QPoint(40, 50));
+    EXPECT_EQ(f.geometry().topLeft(), QPoint(40, 50));
     EXPECT_EQ(f.size(), QSize(320, 400));
     EXPECT_FALSE(f.isMaximized());
     EXPECT_TRUE(messages.shown.empty());
@@ -112,8 +111,7 @@ TEST_F(BaseFormTest, GeometryRoundTripsThroughTheGeometryFile)
         Form f;
         f.resize(320, 300);
         f.show();
-        f.move(120, 80);
-        f.resize(410, 360);
+        f.setGeometry(120, 80, 410, 360);
         f.done(QDialog::Accepted);
     }
     IniFile ini(GeometryFile());
@@ -127,7 +125,7 @@ TEST_F(BaseFormTest, GeometryRoundTripsThroughTheGeometryFile)
     Form again;
     again.resize(320, 300);
     again.show();
-    EXPECT_EQ(again.pos(), QPoint(120, 80));
+    EXPECT_EQ(again.geometry().topLeft(), QPoint(120, 80));
     EXPECT_EQ(again.size(), QSize(410, 360));
     EXPECT_FALSE(again.isMaximized());
 }
@@ -161,8 +159,7 @@ TEST_F(BaseFormTest, AnEditDialogReopensAtItsDesignedSizeButAtItsSavedPlace)
         EditLikeForm f;
         f.resize(300, 320);
         f.show();
-        f.resize(500, 450);
-        f.move(60, 70);
+        f.setGeometry(60, 70, 500, 450);
         f.done(QDialog::Accepted);
     }
     EXPECT_EQ(ReadIniInteger(QStringLiteral("fProbaDijalog"), QStringLiteral("Visina"), 0), 450);
@@ -170,7 +167,7 @@ TEST_F(BaseFormTest, AnEditDialogReopensAtItsDesignedSizeButAtItsSavedPlace)
     again.resize(300, 320);
     again.show();
     EXPECT_EQ(again.size(), QSize(300, 320));
-    EXPECT_EQ(again.pos(), QPoint(60, 70));
+    EXPECT_EQ(again.geometry().topLeft(), QPoint(60, 70));
 }
 
 TEST_F(BaseFormTest, AValueThatIsNotANumberIsIgnoredLikeAMissingOne)
@@ -181,10 +178,9 @@ TEST_F(BaseFormTest, AValueThatIsNotANumberIsIgnoredLikeAMissingOne)
     WriteIniString(QStringLiteral("fProba"), QStringLiteral("Visina"), QStringLiteral("350"));
     WriteIniString(QStringLiteral("fProba"), QStringLiteral("Status"), QStringLiteral("maks"));
     Form f;
-    f.resize(320, 400);
-    f.move(40, 50);
+    f.setGeometry(40, 50, 320, 400);
     f.show();
-    EXPECT_EQ(f.pos(), QPoint(33, 50));
+    EXPECT_EQ(f.geometry().topLeft(), QPoint(33, 50));
     EXPECT_EQ(f.size(), QSize(320, 350));
     EXPECT_FALSE(f.isMaximized());
     EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();

@@ -160,8 +160,8 @@ TEST_F(MainWindowTest, TheExitQuestionKeepsTheWindowOnNoAndClosesAndSavesOnYes)
     messages.answers = {mrYes};
     main->close();
     EXPECT_FALSE(main->isVisible());
-    EXPECT_EQ(ReadIniInteger(QStringLiteral("fMain"), QStringLiteral("Gore"), -1), main->pos().y());
-    EXPECT_EQ(ReadIniInteger(QStringLiteral("fMain"), QStringLiteral("Levo"), -1), main->pos().x());
+    EXPECT_EQ(ReadIniInteger(QStringLiteral("fMain"), QStringLiteral("Gore"), -1), main->geometry().y());
+    EXPECT_EQ(ReadIniInteger(QStringLiteral("fMain"), QStringLiteral("Levo"), -1), main->geometry().x());
     EXPECT_EQ(ReadIniInteger(QStringLiteral("fMain"), QStringLiteral("Sirina"), -1), 660);
     EXPECT_EQ(ReadIniInteger(QStringLiteral("fMain"), QStringLiteral("Visina"), -1), 560);
     EXPECT_EQ(ReadIniInteger(QStringLiteral("fMain"), QStringLiteral("Status"), -1), 1);
