@@ -2,6 +2,7 @@
 #include "Dataset.h"
 
 #include <functional>
+#include <memory>
 
 // The server procedures the screens call by name ("sp_Nadji;1"). Each maps to one
 // parameterised statement, or to a few lines of code where the statement depends
@@ -43,6 +44,28 @@ private:
     const Procedure &procedure() const;
     QString m_procName;
 };
+
+// Runs `use` on the common module's procedure dataset when it works on the
+// SharedConnection, else on a private one; parameters cleared before, closed after.
+template <typename F>
+auto withProcedure(StoredProc *moduleProc, const QString &name, Connection *shared, F use)
+{
+    std::unique_ptr<StoredProc> own;
+    StoredProc *p = moduleProc;
+    if (!p || !shared || p->connection() != shared) {
+        own = std::make_unique<StoredProc>(name);
+        own->setConnection(shared);
+        own->setProcedureName(name);
+        p = own.get();
+    }
+    p->close();
+    p->clearParameters();
+    struct Closer {
+        StoredProc *p;
+        ~Closer() { p->close(); }
+    } closer{p};
+    return use(*p);
+}
 
 // Serbian Latin to Cyrillic, letter by letter (lj, nj, dž as one letter).
 QString latinToCyrillic(const QString &latin);

@@ -28,24 +28,6 @@ QString whereClause(const SqlCondition &c)
     return c.isEmpty() ? QString() : QStringLiteral(" WHERE ") + SqlText::checkedExpression(c.text);
 }
 
-// The common module's procedure dataset when it exists; a private one otherwise.
-template <typename F>
-auto withProc(StoredProc *moduleProc, const QString &procName, F use)
-{
-    if (moduleProc && moduleProc->connection() == SharedConnection && SharedConnection) {
-        moduleProc->close();
-        moduleProc->clearParameters();
-        struct Closer {
-            StoredProc *p;
-            ~Closer() { p->close(); }
-        } closer{moduleProc};
-        return use(*moduleProc);
-    }
-    StoredProc p(procName);
-    p.setConnection(&shared());
-    p.setProcedureName(procName);
-    return use(p);
-}
 } // namespace
 
 int GetNextKey(const QString &table, const QString &keyColumn, const SqlCondition &condition)
@@ -64,8 +46,8 @@ bool IsRequiredColumn(const Dataset &dataset, const QString &columnName)
             continue;
         if (f.baseTable().isEmpty())
             return false;
-        return withProc(dmPodaciZajednicke ? dmPodaciZajednicke->spVratiNotNullDefValue : nullptr,
-                        QStringLiteral("sp_VratiNotNullDefValue"), [&](StoredProc &p) {
+        return withProcedure(dmPodaciZajednicke ? dmPodaciZajednicke->spVratiNotNullDefValue : nullptr,
+                        QStringLiteral("sp_VratiNotNullDefValue"), &shared(), [&](StoredProc &p) {
                             p.setParameter(QStringLiteral("@Tabele"), QLatin1Char('\'') + f.baseTable() + QLatin1Char('\''));
                             p.setParameter(QStringLiteral("@column_name"), f.baseColumn());
                             p.open();
@@ -106,7 +88,7 @@ bool RowExists(const QString &expression, const QString &table, const SqlConditi
 void FindValue(const QString &resultColumn, const QString &what, const QString &from, QVariant &value,
                const SqlCondition &condition)
 {
-    value = withProc(dmPodaciZajednicke ? dmPodaciZajednicke->spNadji : nullptr, QStringLiteral("sp_Nadji"),
+    value = withProcedure(dmPodaciZajednicke ? dmPodaciZajednicke->spNadji : nullptr, QStringLiteral("sp_Nadji"), &shared(),
                      [&](StoredProc &p) {
                          p.setParameter(QStringLiteral("@sta"), what);
                          p.setParameter(QStringLiteral("@odakle"), from);
@@ -122,7 +104,7 @@ void FindValue(const QString &resultColumn, const QString &what, const QString &
 
 double TariffRate(int tariff, const QDate &date)
 {
-    return withProc(dmPodaciZajednicke ? dmPodaciZajednicke->spTarife : nullptr, QStringLiteral("sp_Tarife"),
+    return withProcedure(dmPodaciZajednicke ? dmPodaciZajednicke->spTarife : nullptr, QStringLiteral("sp_Tarife"), &shared(),
                     [&](StoredProc &p) {
                         p.setParameter(QStringLiteral("@tarifa"), tariff);
                         p.setParameter(QStringLiteral("@datum"), date);

@@ -29,27 +29,6 @@ int tagOf(const QWidget *w)
 }
 
 namespace {
-// The common module's procedure, or one of our own when the module is not there.
-template <typename F>
-void withProcedure(StoredProc *moduleProc, const QString &name, F use)
-{
-    std::unique_ptr<StoredProc> own;
-    StoredProc *p = moduleProc;
-    if (!p || p->connection() != SharedConnection) {
-        own = std::make_unique<StoredProc>(name);
-        own->setConnection(SharedConnection);
-        own->setProcedureName(name);
-        p = own.get();
-    }
-    p->close();
-    p->clearParameters();
-    struct Closer {
-        StoredProc *p;
-        ~Closer() { p->close(); }
-    } closer{p};
-    use(*p);
-}
-
 QString fieldOf(QWidget *w)
 {
     if (auto *e = qobject_cast<DbEdit *>(w))
@@ -302,7 +281,7 @@ void TcDataDialog::PrepareControls()
     }
     if (ins && !tables.isEmpty()) {
         withProcedure(dmPodaciZajednicke ? dmPodaciZajednicke->spVratiKoloneSaDefValue : nullptr,
-                      QStringLiteral("sp_VratiKoloneSaDefValue"), [&](StoredProc &p) {
+                      QStringLiteral("sp_VratiKoloneSaDefValue"), SharedConnection, [&](StoredProc &p) {
                           p.setParameter(QStringLiteral("@Tabele"), tables.join(QLatin1Char(',')));
                           p.open();
                           for (p.first(); !p.eof(); p.next()) {
@@ -419,7 +398,7 @@ void TcDataDialog::aSaveExecute()
     const QString table = ds->baseTable();
     QStringList keys;
     withProcedure(dmPodaciZajednicke ? dmPodaciZajednicke->spPrimarniKljucevi : nullptr, QStringLiteral("sp_PrimarniKljucevi"),
-                  [&](StoredProc &p) {
+                  SharedConnection, [&](StoredProc &p) {
                       p.setParameter(QStringLiteral("@table_name"), table);
                       p.open();
                       for (p.first(); !p.eof(); p.next())

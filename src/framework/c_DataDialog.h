@@ -55,11 +55,7 @@ protected:
     template <typename F>
     void run(F f)
     {
-        try {
-            f();
-        } catch (const std::exception &e) {
-            reportException(this, e);
-        }
+        runGuarded(this, f);
     }
 
 private:

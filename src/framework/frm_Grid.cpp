@@ -60,16 +60,6 @@ public:
 private:
     TfrmGrid *m_frame;
 };
-
-template <typename F>
-void guardedCall(QObject *who, F f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        reportException(who, e);
-    }
-}
 } // namespace
 
 // ---------------------------------------------------------------- TDBGrid
@@ -201,26 +191,26 @@ TfrmGrid::TfrmGrid(QWidget *parent, const QString &name) : QWidget(parent)
     Button1->setDefaultAction(aIskljuciPretragu);
     Button1->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
-    connect(aPostaviFilter, &QAction::triggered, this, [this] { guardedCall(this, [this] { aPostaviFilterExecute(); }); });
-    connect(aSkiniFilter, &QAction::triggered, this, [this] { guardedCall(this, [this] { aSkiniFilterExecute(); }); });
-    connect(aExcel, &QAction::triggered, this, [this] { guardedCall(this, [this] { aExcelExecute(); }); });
+    connect(aPostaviFilter, &QAction::triggered, this, [this] { runGuarded(this, [this] { aPostaviFilterExecute(); }); });
+    connect(aSkiniFilter, &QAction::triggered, this, [this] { runGuarded(this, [this] { aSkiniFilterExecute(); }); });
+    connect(aExcel, &QAction::triggered, this, [this] { runGuarded(this, [this] { aExcelExecute(); }); });
     connect(aIskljuciPretragu, &QAction::triggered, this, [this] { aIskljuciPretraguExecute(); });
     connect(edPretraga, &QLineEdit::textChanged, this, [this] {
         if (!m_settingText)
-            guardedCall(this, [this] { edPretragaChange(); });
+            runGuarded(this, [this] { edPretragaChange(); });
     });
-    connect(cbPretPoDeluReci, &QCheckBox::clicked, this, [this] { guardedCall(this, [this] { cbPretPoDeluReciClick(); }); });
+    connect(cbPretPoDeluReci, &QCheckBox::clicked, this, [this] { runGuarded(this, [this] { cbPretPoDeluReciClick(); }); });
     connect(dbGrid->horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int) { dbGrid->setFocus(); });
     connect(dbGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int logical) { guardedCall(this, [this, logical] { dbGridTitleClick(logical); }); });
+            [this](int logical) { runGuarded(this, [this, logical] { dbGridTitleClick(logical); }); });
     connect(dbGrid, &TDBGrid::shiftStateSeen, this, [this](bool shift) {
         if (shift)
             MultiSort = true;
     });
     connect(dbGrid->horizontalHeader(), &QHeaderView::sectionPressed, this,
             [this](int) { MultiSort = QApplication::keyboardModifiers() & Qt::ShiftModifier; });
-    connect(dbGrid, &TDBGrid::entered, this, [this] { guardedCall(this, [this] { dbGridEnter(); }); });
-    connect(dbGrid, &QAbstractItemView::doubleClicked, this, [this] { guardedCall(this, [this] { dbGridDblClick(); }); });
+    connect(dbGrid, &TDBGrid::entered, this, [this] { runGuarded(this, [this] { dbGridEnter(); }); });
+    connect(dbGrid, &QAbstractItemView::doubleClicked, this, [this] { runGuarded(this, [this] { dbGridDblClick(); }); });
     connect(dbGrid, &TDBGrid::keyReleased, this, [this](QKeyEvent *e) {
         SetRecNoBar();
         emit gridKeyUp(e);
@@ -236,7 +226,7 @@ TfrmGrid::TfrmGrid(QWidget *parent, const QString &name) : QWidget(parent)
         if (!ds || !ds->isActive() || ds->recNo() == cur.row() + 1)
             return;
         m_syncing = true;
-        guardedCall(this, [&] { ds->setRecNo(cur.row() + 1); });
+        runGuarded(this, [&] { ds->setRecNo(cur.row() + 1); });
         m_syncing = false;
         dbGrid->viewport()->update();
     });
@@ -252,7 +242,7 @@ TfrmGrid::TfrmGrid(QWidget *parent, const QString &name) : QWidget(parent)
         const bool entering = inside && !m_focusInside;
         m_focusInside = inside;
         if (entering)
-            guardedCall(this, [this] { FrameEnter(); });
+            runGuarded(this, [this] { FrameEnter(); });
     });
 }
 

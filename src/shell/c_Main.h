@@ -11,6 +11,20 @@ class QKeyEvent;
 // Shows an exception the way the application's handler does.
 void reportException(QObject *sender, const std::exception &e);
 
+// Runs a handler; an exception goes to the application's handler with `who` as
+// the reporting object, and the program goes on. Returns false when it raised.
+template <typename F>
+bool runGuarded(QObject *who, F f)
+{
+    try {
+        f();
+        return true;
+    } catch (const std::exception &e) {
+        reportException(who, e);
+    }
+    return false;
+}
+
 // Shows an exception the way the application's handler does (see Application.h).
 // Every window of the program: Enter moves to the next field (not in a grid or a
 // memo), Esc closes (a modal window with Cancel), and the window remembers its
@@ -85,12 +99,6 @@ bool startCalculator();
 template <typename F>
 bool TcMain::guarded(F f)
 {
-    try {
-        f();
-        return true;
-    } catch (const std::exception &e) {
-        reportException(this, e);
-    }
-    return false;
+    return runGuarded(this, f);
 }
 
