@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/Format.h"
+#include "shell/c_Main.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -123,6 +124,16 @@ void DbEdit::updateRecord()
             v = f->dataType() == FieldType::Decimal ? QVariant::fromValue(*d) : QVariant(d->toDouble());
             break;
         }
+        case FieldType::Integer:
+        case FieldType::SmallInt:
+        case FieldType::LargeInt: {
+            bool ok = false;
+            const qlonglong n = t.trimmed().toLongLong(&ok);
+            if (!ok)
+                throw DbError(DbError::Other, QStringLiteral("'%1' nije ispravan broj").arg(t));
+            v = n;
+            break;
+        }
         case FieldType::Date:
         case FieldType::DateTime: {
             const QDate d = Format::parseDate(t);
@@ -155,7 +166,12 @@ void DbEdit::focusInEvent(QFocusEvent *e)
 void DbEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    updateRecord();
+    // An exception must not leave through Qt's event handling: it is shown here.
+    try {
+        updateRecord();
+    } catch (const std::exception &ex) {
+        reportException(this, ex);
+    }
 }
 
 void DbEdit::setRequiredLook(bool yellow)
@@ -201,7 +217,11 @@ void DbMemo::updateRecord()
 void DbMemo::focusOutEvent(QFocusEvent *e)
 {
     QPlainTextEdit::focusOutEvent(e);
-    updateRecord();
+    try {
+        updateRecord();
+    } catch (const std::exception &ex) {
+        reportException(this, ex);
+    }
 }
 
 void DbMemo::setRequiredLook(bool yellow)

@@ -154,10 +154,35 @@ void TLookupFrame::Puni(const QString &c)
         f->setValue(c.isEmpty() ? QVariant() : QVariant(c));
 }
 
+void TLookupFrame::refuseCode()
+{
+    YUMessageDlg(QStringLiteral("Podatak ne postoji u traženom katalogu !!!"), MsgDlgType::Warning, mbOK);
+    if (Field *f = editedField())
+        f->setValue(QVariant());
+    dbLookField->clear();
+    cbLookBox->clearSelection();
+    Value = QVariant();
+    dbLookField->setFocus();
+}
+
+bool TLookupFrame::codeFitsKey(const QString &c) const
+{
+    bool ok = true;
+    if (!c.isEmpty())
+        typedKey(c, &ok);
+    return ok;
+}
+
 void TLookupFrame::dbLookFieldExit()
 {
     if (!rowBeingEdited())
         return;
+    // A code that cannot be a key of the catalogue (letters for a number) is one
+    // the catalogue does not have; it never reaches the row or the query.
+    if (!codeFitsKey(code())) {
+        refuseCode();
+        return;
+    }
     dbLookField->updateRecord();
     const QString c = code();
     if (!c.isEmpty()) {
@@ -189,6 +214,10 @@ void TLookupFrame::FrameExit()
         bool &b;
         ~Reset() { b = false; }
     } reset{m_inExit};
+    if (!codeFitsKey(code())) {
+        refuseCode();
+        return;
+    }
     dbLookField->updateRecord();
     Field *f = editedField();
     const QString c = code();
@@ -204,13 +233,7 @@ void TLookupFrame::FrameExit()
     if (m_kind == Kind::Uslov)
         cond = cond && Condition;
     if (!RowExists(KeyField, TableName, cond)) {
-        YUMessageDlg(QStringLiteral("Podatak ne postoji u traženom katalogu !!!"), MsgDlgType::Warning, mbOK);
-        if (f)
-            f->setValue(QVariant());
-        dbLookField->clear();
-        cbLookBox->clearSelection();
-        Value = QVariant();
-        dbLookField->setFocus();
+        refuseCode();
         return;
     }
     const QVariant key = cbLookBox->keyValue();

@@ -48,6 +48,8 @@ private:
     bool rowBeingEdited() const;
     Field *editedField() const;
     QVariant typedKey(const QString &code, bool *ok) const; // the code as the key column's type
+    bool codeFitsKey(const QString &code) const;
+    void refuseCode(); // the catalogue has no such code: say so, empty the field and the box
     void showName(const QVariant &key, const QString &name);
     Kind m_kind;
     bool m_focusInside = false;

@@ -1,7 +1,9 @@
 #pragma once
 // Driving real screens the way a person does: clicks on column titles, keys into
 // the focused control, and a guard that closes a window left open by a failing test.
+#include "data/DataModules.h"
 #include "data/Dataset.h"
+#include "framework/c_Data.h"
 #include "framework/frm_Grid.h"
 
 #include <QApplication>
@@ -15,13 +17,23 @@
 
 namespace drive {
 
+// Makes a shown window the active one at once, as a window manager does for a
+// new window and for the one under a window that closes (the offscreen platform
+// activates late, or not at all).
+inline void activate(QWidget *w)
+{
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != w)
+        QApplication::setActiveWindow(w);
+    QApplication::processEvents();
+}
+
 // Shows a window and makes it the active one, as a click on it would.
 inline void showActive(QWidget *w)
 {
     w->show();
-    w->activateWindow();
-    [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(w, 2000);
     QApplication::processEvents();
+    activate(w);
 }
 
 inline int columnOf(const TfrmGrid *f, const QString &field)
@@ -126,12 +138,13 @@ public:
                 return;
             m_timer.stop();
             m_ran = true;
-            // As a window manager does with a new modal window.
-            if (QApplication::activeWindow() != w) {
-                w->activateWindow();
-                [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(w, 2000);
-            }
+            activate(w);
             m_act(w);
+            // The window under it takes the keys again.
+            QApplication::processEvents();
+            QWidget *now = QApplication::activeModalWidget();
+            if (now && now != w && now->isVisible())
+                activate(now);
         });
         m_timer.start();
     }
@@ -171,6 +184,30 @@ public:
 
 private:
     QTimer m_timer;
+};
+
+// A browse form over any query, for dialogs that no catalogue has.
+class TestBrowse : public TcData {
+public:
+    TestBrowse(const QString &sql, const QString &index, const QStringList &columns)
+    {
+        setObjectName(QStringLiteral("fTest"));
+        data.setConnection(&dmPodaci->acConnect);
+        data.setCommandText(sql);
+        data.setIndexFieldNames(index);
+        frmMain->setDataset(&data);
+        QList<GridColumn> cols;
+        for (const QString &c : columns)
+            cols << GridColumn{c, QString(), 80};
+        frmMain->setColumns(cols);
+        FormCreate();
+    }
+    void FormShow() override
+    {
+        data.open();
+        TcData::FormShow();
+    }
+    Dataset data;
 };
 
 } // namespace drive

@@ -1,4 +1,5 @@
 // A simple code list used as a person would: insert with continuous entry, edit, delete.
+#include "ScreenDriving.h"
 #include "catalogues/f_Sifarnici.h"
 #include "common/ScreenFixture.h"
 #include "data/Dataset.h"
@@ -21,6 +22,8 @@ TEST_P(CatalogueSmoke, ContinuousEntryGivesCodesOneTwoThree)
     whenModal([&](QWidget *w) {
         auto *dlg = qobject_cast<TfRegion1Dijalog *>(w);
         ASSERT_NE(dlg, nullptr);
+        // The offscreen platform activates a new modal window late, or not at all.
+        drive::activate(dlg);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Unos podataka"));
         EXPECT_TRUE(dlg->cbKont->isChecked());
         for (const QString &n : names) {

@@ -1,0 +1,301 @@
+// Lookup frames on a partner dialog and on a report filter: codes typed, the
+// catalogue called with F2 and left in different ways, and what gets stored.
+#include "ScreenDriving.h"
+#include "catalogues/f_Sifarnici.h"
+#include "common/ScreenFixture.h"
+#include "data/DataModules.h"
+#include "data/Dataset.h"
+#include "data/Routines.h"
+#include "framework/DbControls.h"
+#include "framework/c_DataDialog.h"
+#include "framework/frm_LookUp.h"
+#include "shell/Global.h"
+
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+using namespace drive;
+
+namespace {
+
+// A partner's name, its first region through a lookup frame, and its town.
+class PartnerDialog : public TcDataDialog {
+public:
+    explicit PartnerDialog(TfrmGrid *owner, const QString &catalogue = QStringLiteral("TfRegion1")) : TcDataDialog(owner)
+    {
+        setObjectName(QStringLiteral("fPartnerTestDijalog"));
+        dbedtNaziv = new DbEdit(TabSheet1);
+        dbedtNaziv->bind(dataset(), QStringLiteral("Naziv"));
+        setTag(dbedtNaziv, TagFocusAlways);
+        addRow(QStringLiteral("Naziv:"), dbedtNaziv);
+        frmRegion1 = new TfrmLookUp(TabSheet1, QStringLiteral("frmRegion1"));
+        SetLookUp(frmRegion1, QStringLiteral("Sifra"), QStringLiteral("Naziv"), catalogue, QStringLiteral("_Region1"));
+        frmRegion1->setListSource(dmPodaci->adsRegion1);
+        frmRegion1->bind(dataset(), QStringLiteral("Region1"));
+        addRow(QStringLiteral("Region1:"), frmRegion1);
+        dbedtMesto = new DbEdit(TabSheet1);
+        dbedtMesto->bind(dataset(), QStringLiteral("Mesto"));
+        addRow(QStringLiteral("Mesto:"), dbedtMesto);
+        FormCreate();
+    }
+    void aSaveExecute() override
+    {
+        updateRecord();
+        if (inserting())
+            dataset()->fieldByName(QStringLiteral("Sifra")).setValue(GetNextKey(QStringLiteral("_Partner"), QStringLiteral("Sifra")));
+        TcDataDialog::aSaveExecute();
+    }
+    DbEdit *dbedtNaziv, *dbedtMesto;
+    TfrmLookUp *frmRegion1;
+};
+
+class LookupFrames : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        savedFolder = AppFolder;
+        AppFolder = folder.path() + QLatin1Char('/');
+        const QStringList names{"Srem", "Banat", "Bačka", "Beograd", "Beočin"};
+        for (int i = 0; i < names.size(); ++i)
+            conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (:s, :n)"),
+                        {{QStringLiteral("s"), i + 1}, {QStringLiteral("n"), names[i]}});
+        conn().exec(QStringLiteral("INSERT INTO _Partner (Sifra, Naziv, Region1) VALUES (1, 'Stari kupac', 3)"));
+        host = std::make_unique<TestBrowse>(QStringLiteral("select * from _Partner"), QStringLiteral("Sifra"),
+                                            QStringList{"Sifra", "Naziv", "Region1"});
+    }
+    void TearDown() override
+    {
+        if (host)
+            host->close();
+        host.reset();
+        AppFolder = savedFolder;
+        ScreenTest::TearDown();
+    }
+    PartnerDialog *dialog(const QString &catalogue = QStringLiteral("TfRegion1"))
+    {
+        auto *d = new PartnerDialog(host->frmMain, catalogue);
+        host->frmMain->DataDialog = d;
+        showActive(host.get());
+        return d;
+    }
+    static void save(TcDataDialog *d) { QTest::mouseClick(d->btnOk, Qt::LeftButton); }
+    // Typing a code and clicking into the next field, as a person leaves the frame.
+    static void typeCode(PartnerDialog *d, const QString &code)
+    {
+        QTest::mouseClick(d->frmRegion1->dbLookField, Qt::LeftButton);
+        clearByKeys(d->frmRegion1->dbLookField);
+        type(d->frmRegion1->dbLookField, code);
+        QTest::mouseClick(d->dbedtMesto, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    QVariant storedRegion(int partner)
+    {
+        return conn().scalar(QStringLiteral("SELECT Region1 FROM _Partner WHERE Sifra = :s"), {{QStringLiteral("s"), partner}});
+    }
+
+    std::unique_ptr<TestBrowse> host;
+    QTemporaryDir folder;
+    QString savedFolder;
+    HangGuard guard;
+};
+
+TEST_P(LookupFrames, TypedCodeIsCheckedAgainstTheCatalogue)
+{
+    const struct {
+        const char *typed;
+        const char *message; // empty: none
+        const char *name;
+        QVariant stored;
+    } cases[] = {
+        {"3", "", "Bačka", 3},
+        {"99", "Podatak ne postoji u traženom katalogu !!!", "", QVariant()},
+        {"3'", "Podatak ne postoji u traženom katalogu !!!", "", QVariant()},
+        {"", "", "", QVariant()},
+    };
+    PartnerDialog *d = dialog();
+    int partner = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        ++partner;
+        OnModal shown([&](QWidget *) {
+            d->cbKont->setChecked(false);
+            type(d->dbedtNaziv, QStringLiteral("Partner %1").arg(partner));
+            typeCode(d, QLatin1String(c.typed));
+            EXPECT_EQ(messageTexts(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+            EXPECT_EQ(d->frmRegion1->cbLookBox->currentText(), QString::fromUtf8(c.name));
+            if (*c.message) {
+                EXPECT_EQ(d->frmRegion1->dbLookField->text(), QString()) << "the code box is emptied";
+                EXPECT_TRUE(d->frmRegion1->dbLookField->hasFocus()) << "the user is back in the code box";
+            } else {
+                EXPECT_TRUE(d->dbedtMesto->hasFocus());
+            }
+            EXPECT_EQ(host->data.fieldByName(QStringLiteral("Region1")).value().toString(), c.stored.toString());
+            save(d);
+            EXPECT_FALSE(d->isVisible());
+        });
+        host->aInsert->trigger();
+        const QVariant stored = storedRegion(partner);
+        EXPECT_EQ(stored.isNull(), c.stored.isNull());
+        if (!c.stored.isNull())
+            EXPECT_EQ(stored.toInt(), c.stored.toInt());
+    }
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _Partner")).toInt(), 5);
+}
+
+TEST_P(LookupFrames, EditingShowsTheNameAndEmptyingTheCodeStoresNull)
+{
+    PartnerDialog *d = dialog();
+    OnModal shown([&](QWidget *) {
+        EXPECT_EQ(d->frmRegion1->dbLookField->text(), QStringLiteral("3"));
+        EXPECT_EQ(d->frmRegion1->cbLookBox->currentText(), QStringLiteral("Bačka"));
+        typeCode(d, QString());
+        EXPECT_EQ(d->frmRegion1->cbLookBox->currentText(), QString()) << "the name is cleared";
+        EXPECT_TRUE(host->data.fieldByName(QStringLiteral("Region1")).isNull());
+        save(d);
+    });
+    host->aEdit->trigger();
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_TRUE(storedRegion(1).isNull());
+}
+
+TEST_P(LookupFrames, F2InTheEmptyCodeBoxOpensTheCatalogueOnItsFirstRowAndEscTakesTheKey)
+{
+    PartnerDialog *d = dialog();
+    QString openedOn;
+    OnModal shown([&](QWidget *) {
+        d->cbKont->setChecked(false);
+        type(d->dbedtNaziv, QStringLiteral("Novi"));
+        QTest::mouseClick(d->frmRegion1->dbLookField, Qt::LeftButton);
+        {
+            OnModal chooser(
+                [&](QWidget *w) {
+                    auto *cat = qobject_cast<TfRegion1 *>(w);
+                    ASSERT_NE(cat, nullptr);
+                    EXPECT_TRUE(cat->LookUpMode);
+                    openedOn = current(dmPodaci->adsRegion1, QStringLiteral("Sifra"));
+                    key(Qt::Key_Down);
+                    key(Qt::Key_Escape);
+                },
+                [](QWidget *w) { return qobject_cast<TfRegion1 *>(w) != nullptr; });
+            key(Qt::Key_F2);
+        }
+        EXPECT_EQ(d->frmRegion1->dbLookField->text(), QStringLiteral("2"));
+        EXPECT_EQ(d->frmRegion1->cbLookBox->currentText(), QStringLiteral("Banat"));
+        save(d);
+    });
+    host->aInsert->trigger();
+    EXPECT_EQ(openedOn, QStringLiteral("1"));
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(storedRegion(2).toInt(), 2);
+}
+
+TEST_P(LookupFrames, F2AfterTypingInTheNameBoxOpensOnTheFirstMatchingName)
+{
+    PartnerDialog *d = dialog();
+    QString openedOn;
+    OnModal shown([&](QWidget *) {
+        d->cbKont->setChecked(false);
+        type(d->dbedtNaziv, QStringLiteral("Novi"));
+        QLineEdit *nameBox = d->frmRegion1->cbLookBox->lineEdit();
+        QTest::mouseClick(nameBox, Qt::LeftButton);
+        type(nameBox, QStringLiteral("be"));
+        {
+            OnModal chooser(
+                [&](QWidget *) {
+                    openedOn = current(dmPodaci->adsRegion1, QStringLiteral("Naziv"));
+                    key(Qt::Key_Return);
+                },
+                [](QWidget *w) { return qobject_cast<TfRegion1 *>(w) != nullptr; });
+            key(Qt::Key_F2);
+        }
+        EXPECT_EQ(d->frmRegion1->dbLookField->text(), QStringLiteral("4"));
+        EXPECT_EQ(d->frmRegion1->cbLookBox->currentText(), QStringLiteral("Beograd"));
+        QTest::mouseClick(d->dbedtMesto, Qt::LeftButton);
+        save(d);
+    });
+    host->aInsert->trigger();
+    EXPECT_EQ(openedOn, QStringLiteral("Beograd"));
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(storedRegion(2).toInt(), 4);
+}
+
+TEST_P(LookupFrames, WithoutACatalogueF2SaysSo)
+{
+    PartnerDialog *d = dialog(QString());
+    OnModal shown([&](QWidget *) {
+        QTest::mouseClick(d->frmRegion1->dbLookField, Qt::LeftButton);
+        key(Qt::Key_F2);
+        QTest::mouseClick(d->frmRegion1->sbLook, Qt::LeftButton);
+        QTest::mouseClick(d->btnOdustani, Qt::LeftButton);
+    });
+    host->aInsert->trigger();
+    ASSERT_EQ(messages.size(), 2);
+    for (const ShownMessage &m : messages) {
+        EXPECT_EQ(m.kind, QStringLiteral("System"));
+        EXPECT_EQ(m.caption, QStringLiteral("Pregled"));
+        EXPECT_EQ(m.text, QStringLiteral("Nije pridružena forma za pregled !!!\nObratite se proizvodjačima programa."));
+    }
+}
+
+TEST_P(LookupFrames, ReportFilterFrameShowsTheChoiceAndWritesNothing)
+{
+    QDialog panel;
+    panel.setObjectName(QStringLiteral("pnlFilter"));
+    auto *v = new QVBoxLayout(&panel);
+    auto *frame = new TfrmIzvestajLookUp(&panel, QStringLiteral("frmRegion"));
+    SetLookUp(frame, QStringLiteral("Sifra"), QStringLiteral("Naziv"), QStringLiteral("TfRegion1"), QStringLiteral("_Region1"));
+    frame->setListSource(dmPodaci->adsRegion1);
+    auto *other = new QLineEdit(&panel);
+    v->addWidget(frame);
+    v->addWidget(other);
+    dmPodaci->adsRegion1->open();
+    frame->cbLookBox->reloadList();
+    showActive(&panel);
+
+    // F2 in its code box calls nothing; from the name box it does.
+    QTest::mouseClick(frame->dbLookField, Qt::LeftButton);
+    key(Qt::Key_F2);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    {
+        OnModal chooser(
+            [&](QWidget *) {
+                key(Qt::Key_Down);
+                key(Qt::Key_Down);
+                key(Qt::Key_Return);
+            },
+            [](QWidget *w) { return qobject_cast<TfRegion1 *>(w) != nullptr; });
+        QTest::mouseClick(frame->cbLookBox->lineEdit(), Qt::LeftButton);
+        key(Qt::Key_F2);
+    }
+    showActive(&panel); // the window manager hands the panel back its focus
+    EXPECT_EQ(frame->dbLookField->text(), QStringLiteral("3"));
+    EXPECT_EQ(frame->cbLookBox->currentText(), QStringLiteral("Bačka"));
+    EXPECT_EQ(frame->Value.toString(), QStringLiteral("3"));
+
+    QTest::mouseClick(frame->dbLookField, Qt::LeftButton);
+    clearByKeys(frame->dbLookField);
+    type(frame->dbLookField, QStringLiteral("5"));
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_EQ(frame->cbLookBox->currentText(), QStringLiteral("Beočin"));
+    EXPECT_EQ(frame->dbLookField->field(), nullptr) << "bound to no row";
+    EXPECT_EQ(dmPodaci->adsRegion1->state(), DatasetState::Browse);
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _Region1")).toInt(), 5);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Region1 FROM _Partner WHERE Sifra = 1")).toInt(), 3);
+
+    // A report-filter frame without a catalogue form.
+    SetLookUp(frame, QStringLiteral("Sifra"), QStringLiteral("Naziv"), QStringLiteral("_Region1"));
+    QTest::mouseClick(frame->cbLookBox->lineEdit(), Qt::LeftButton);
+    key(Qt::Key_F2);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Pregled"));
+    panel.close();
+}
+
+VENDROLIS_BOTH_ENGINES(LookupFrames);
+
+} // namespace
