@@ -19,30 +19,6 @@ using namespace drive;
 
 namespace {
 
-// A browse form over any query, for dialogs that no catalogue has.
-class TestBrowse : public TcData {
-public:
-    TestBrowse(const QString &sql, const QString &index, const QStringList &columns)
-    {
-        setObjectName(QStringLiteral("fTest"));
-        data.setConnection(&dmPodaci->acConnect);
-        data.setCommandText(sql);
-        data.setIndexFieldNames(index);
-        frmMain->setDataset(&data);
-        QList<GridColumn> cols;
-        for (const QString &c : columns)
-            cols << GridColumn{c, QString(), 80};
-        frmMain->setColumns(cols);
-        FormCreate();
-    }
-    void FormShow() override
-    {
-        data.open();
-        TcData::FormShow();
-    }
-    Dataset data;
-};
-
 // One edit per field, in the order given, with its tag; `beforeSave` fills a
 // generated key the way the catalogue dialogs do.
 class TestDialog : public TcDataDialog {
