@@ -4,6 +4,7 @@
 #include "shell/Global.h"
 
 #include <QApplication>
+#include <QTest>
 
 void ScreenTest::SetUp()
 {
@@ -45,6 +46,8 @@ void ScreenTest::whenModal(std::function<void(QWidget *)> f, int attempts)
     QTimer::singleShot(10, [f, attempts] {
         QWidget *w = QApplication::activeModalWidget();
         if (w && w->isVisible()) {
+            // Focus is only there once the window is active; a loaded machine takes a moment.
+            QTest::qWaitForWindowActive(w, 2000);
             f(w);
             return;
         }
