@@ -124,6 +124,14 @@ TcData::TcData(QWidget *parent) : TcMain(parent)
             g->addWidget(b, r, c);
             if (a == aPostaviFilter)
                 filterButton = b;
+            // A hidden action hides its button (a tool button alone does not follow it).
+            const auto follow = [b] {
+                if (QAction *d = b->defaultAction())
+                    b->setHidden(!d->isVisible());
+            };
+            connect(a, &QAction::changed, b, follow);
+            if (a == aPostaviFilter)
+                connect(aSkiniFilter, &QAction::changed, b, follow);
         }
     }
     g->setColumnStretch(columns.size(), 1);
