@@ -116,7 +116,10 @@ TcData::TcData(QWidget *parent) : TcMain(parent)
         for (int r = 0; r < 2; ++r) {
             QAction *a = r == 0 ? columns[c].first : columns[c].second;
             auto *b = new QToolButton(fcButtonGroup1);
-            b->setObjectName(QStringLiteral("fcButtonGroup1fcShapeBtn%1").arg(++n));
+            // The filter button keeps its known name; the refresh button takes its number.
+            ++n;
+            const int number = a == aPostaviFilter ? 9 : (n == 9 ? 8 : n);
+            b->setObjectName(QStringLiteral("fcButtonGroup1fcShapeBtn%1").arg(number));
             b->setDefaultAction(a);
             b->setToolButtonStyle(Qt::ToolButtonTextOnly);
             b->setFixedSize(101, 28);
