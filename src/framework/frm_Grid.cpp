@@ -164,10 +164,14 @@ TfrmGrid::TfrmGrid(QWidget *parent, const QString &name) : QWidget(parent)
     for (int i = 0; i < 5; ++i) {
         auto *l = new QLabel(sbGrid);
         l->setObjectName(QStringLiteral("panel%1").arg(i));
-        l->setMinimumWidth(widths[i]);
+        // Designed widths until the first resize shares the width out (FrameResize);
+        // never a minimum, or the panels would hold the window wide.
+        l->setMinimumWidth(0);
+        l->setMaximumWidth(widths[i]);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         if (i == 1)
             l->setAlignment(Qt::AlignCenter);
-        sbGrid->addWidget(l, i == 4 ? 1 : 0);
+        sbGrid->addWidget(l, 1);
         panels << l;
     }
     v->addWidget(sbGrid);
@@ -636,10 +640,8 @@ void TfrmGrid::dbGridDblClick()
 void TfrmGrid::FrameResize()
 {
     const int w = width() / 5;
-    for (QLabel *l : panels) {
-        l->setMinimumWidth(w);
+    for (QLabel *l : panels)
         l->setMaximumWidth(w);
-    }
 }
 
 void TfrmGrid::resizeEvent(QResizeEvent *e)
