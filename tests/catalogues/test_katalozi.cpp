@@ -43,8 +43,9 @@ TEST_P(Katalozi, ButtonsInTheirOrderWithoutShortcuts)
     for (int i = 0; i < captions.size(); ++i) {
         EXPECT_EQ(hub.buttons[i]->text(), captions[i]) << i;
         for (QAction *a : hub.actions())
-            if (a->text() == captions[i])
+            if (a->text() == captions[i]) {
                 EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+            }
     }
     EXPECT_EQ(hub.windowTitle(), QStringLiteral("Katalozi"));
 }

@@ -101,8 +101,9 @@ TEST_P(Podesavanja, RowCanOnlyBeEditedNeverAddedOrDeleted)
     for (QAction *m : form.mmBrowse->actions())
         if (m->menu())
             for (QAction *a : m->menu()->actions())
-                if (a == form.aInsert || a == form.aDelete)
+                if (a == form.aInsert || a == form.aDelete) {
                     EXPECT_FALSE(a->isVisible());
+                }
     Dataset *ds = form.frmMain->dataset();
     ASSERT_EQ(ds->recordCount(), 1);
     ASSERT_TRUE(form.frmMain->dbGrid->hasFocus());

@@ -123,9 +123,10 @@ TEST_P(Sifarnici, WorkerCodeIsTypedOrGenerated)
             }
         });
         form.aInsert->trigger();
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM _Radnici WHERE Sifra = :s"), {{QStringLiteral("s"), c.stored}}).toString(),
                       QStringLiteral("Radnik %1").arg(QLatin1String(c.typed)));
+        }
     }
     EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM _Radnici WHERE Sifra = 7")).toString(), QStringLiteral("Marko"));
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM _Radnici")).toInt(), 4);

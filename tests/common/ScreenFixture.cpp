@@ -47,7 +47,7 @@ void ScreenTest::whenModal(std::function<void(QWidget *)> f, int attempts)
         QWidget *w = QApplication::activeModalWidget();
         if (w && w->isVisible()) {
             // Focus is only there once the window is active; a loaded machine takes a moment.
-            QTest::qWaitForWindowActive(w, 2000);
+            (void)QTest::qWaitForWindowActive(w, 2000);
             f(w);
             return;
         }

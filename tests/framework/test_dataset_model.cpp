@@ -63,7 +63,7 @@ TEST_P(ModelCheck, TheGridModelStaysConsistentThroughEveryDatasetChange)
     DatasetModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     model.setDataset(ds);
-    model.setColumns({{QStringLiteral("Sifra")}, {QStringLiteral("Naziv")}});
+    model.setColumns({GridColumn{QStringLiteral("Sifra"), QString()}, GridColumn{QStringLiteral("Naziv"), QString()}});
     agrees(model, *ds, "closed");
 
     ds->open();

@@ -193,8 +193,9 @@ TEST_P(EditDialog, TagsEnableAndFocusByModeAndTheLastClaimantKeepsTheFocus)
             OnModal shown([&](QWidget *) {
                 for (int i = 0; i < fields.size(); ++i)
                     EXPECT_EQ(dlg->edits[fields[i]]->isEnabled(), c.enabledOnEdit[i]) << "editing: " << fields[i].toStdString();
-                if (c.editFocus)
+                if (c.editFocus) {
                     EXPECT_TRUE(dlg->edits[QLatin1String(c.editFocus)]->hasFocus());
+                }
                 QTest::mouseClick(dlg->btnOdustani, Qt::LeftButton);
             });
             host.aEdit->trigger();
@@ -303,8 +304,9 @@ TEST_P(EditDialog, EmptyNameIsNullInAnEightBitColumnAndEmptyInAUnicodeOne)
         const QVariant name = one(QStringLiteral("SELECT Naziv FROM %1 WHERE Sifra = 1").arg(QLatin1String(c.table)));
         EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table))).toInt(), 1);
         EXPECT_EQ(name.isNull(), c.storedNull);
-        if (!c.storedNull)
+        if (!c.storedNull) {
             EXPECT_EQ(name.toString(), QString());
+        }
         form->close();
     }
 }

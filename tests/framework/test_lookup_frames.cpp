@@ -140,8 +140,9 @@ TEST_P(LookupFrames, TypedCodeIsCheckedAgainstTheCatalogue)
         host->aInsert->trigger();
         const QVariant stored = storedRegion(partner);
         EXPECT_EQ(stored.isNull(), c.stored.isNull());
-        if (!c.stored.isNull())
+        if (!c.stored.isNull()) {
             EXPECT_EQ(stored.toInt(), c.stored.toInt());
+        }
     }
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _Partner")).toInt(), 5);
 }
