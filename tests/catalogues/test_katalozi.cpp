@@ -16,21 +16,6 @@ namespace {
 
 class Katalozi : public ScreenTest {
 protected:
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        savedFolder = AppFolder;
-        AppFolder = folder.path() + QLatin1Char('/');
-    }
-    void TearDown() override
-    {
-        AppFolder = savedFolder;
-        ScreenTest::TearDown();
-    }
-    QTemporaryDir folder;
-    QString savedFolder;
     HangGuard guard;
 };
 

@@ -27,8 +27,6 @@ protected:
         ScreenTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        savedFolder = AppFolder;
-        AppFolder = folder.path() + QLatin1Char('/');
         // What the login reads from the row.
         CompanyName = QStringLiteral("Moja firma d.o.o.");
         conn().exec(QStringLiteral("UPDATE _regi SET regTel = '011/222-333', regPTT = '11000'"));
@@ -42,7 +40,6 @@ protected:
         SetSpreadsheetOpener({});
         for (const QString &f : written)
             QFile::remove(f);
-        AppFolder = savedFolder;
         ScreenTest::TearDown();
     }
     // Changes the company's name in the dialog and leaves it by `button`.
@@ -82,8 +79,6 @@ protected:
     QString storedName() { return conn().scalar(QStringLiteral("SELECT regName FROM _regi")).toString(); }
 
     QStringList written;
-    QTemporaryDir folder;
-    QString savedFolder;
     HangGuard guard;
 };
 

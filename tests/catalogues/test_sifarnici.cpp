@@ -16,28 +16,8 @@ namespace {
 
 class Sifarnici : public ScreenTest {
 protected:
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        savedFolder = AppFolder;
-        AppFolder = folder.path() + QLatin1Char('/');
-    }
-    void TearDown() override
-    {
-        AppFolder = savedFolder;
-        ScreenTest::TearDown();
-    }
-    static void save(TcDataDialog *d)
-    {
-        QTest::mouseClick(d->btnOk, Qt::LeftButton);
-        QApplication::processEvents();
-    }
     QVariant one(const QString &sql, const QVariantMap &p = {}) { return conn().scalar(sql, p); }
 
-    QTemporaryDir folder;
-    QString savedFolder;
     HangGuard guard;
 };
 

@@ -12,6 +12,8 @@ void ScreenTest::SetUp()
     if (HasFatalFailure() || IsSkipped())
         return;
     installApplicationHooks();
+    m_savedAppFolder = AppFolder;
+    AppFolder = m_appFolder.path() + QLatin1Char('/');
     LoginConnectionString = db().connectionString();
     dmPodaci = new TdmPodaci;
     dmPodaci->DataModuleCreate();
@@ -30,6 +32,8 @@ void ScreenTest::TearDown()
     dmPodaciZajednicke = nullptr;
     delete dmPodaci;
     dmPodaci = nullptr;
+    if (!m_savedAppFolder.isEmpty())
+        AppFolder = m_savedAppFolder;
     EngineTest::TearDown();
 }
 

@@ -3,11 +3,13 @@
 #include "data/DataModules.h"
 #include "framework/YUDlg.h"
 
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
 // A test database with both data modules connected to it, the application's key
-// hooks installed, and every message recorded and answered by the test.
+// hooks installed, a private AppFolder, and every message recorded and answered
+// by the test.
 class ScreenTest : public EngineTest {
 protected:
     void SetUp() override;
@@ -21,4 +23,7 @@ protected:
 
 private:
     int m_answer = mrOk;
+    // Layout and geometry files of one test never meet another's.
+    QTemporaryDir m_appFolder;
+    QString m_savedAppFolder;
 };

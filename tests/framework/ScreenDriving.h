@@ -4,6 +4,7 @@
 #include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "framework/c_Data.h"
+#include "framework/c_DataDialog.h"
 #include "framework/frm_Grid.h"
 
 #include <QApplication>
@@ -20,6 +21,13 @@ namespace drive {
 // Makes a shown window the active one at once, as a window manager does for a
 // new window and for the one under a window that closes (the offscreen platform
 // activates late, or not at all).
+// Saves the row as a person does: the dialog's OK button.
+inline void save(TcDataDialog *d)
+{
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
 inline void activate(QWidget *w)
 {
     QApplication::processEvents();

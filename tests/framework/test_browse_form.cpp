@@ -27,17 +27,10 @@ protected:
         ScreenTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        savedFolder = AppFolder;
-        AppFolder = folder.path() + QLatin1Char('/');
         LookUpKeyField.clear();
         LookUpKeyValue = QVariant();
         for (int i = 1; i <= 6; ++i)
             addRegion(i, QStringList{{}, "Srem", "Banat", "Bačka", "Mačva", "Pomoravlje", "Šumadija"}[i]);
-    }
-    void TearDown() override
-    {
-        AppFolder = savedFolder;
-        ScreenTest::TearDown();
     }
     void addRegion(int code, const QString &name)
     {
@@ -67,8 +60,6 @@ protected:
         return LookUpKeyValue;
     }
 
-    QTemporaryDir folder;
-    QString savedFolder;
     HangGuard guard;
 };
 

@@ -52,24 +52,6 @@ private:
 
 class EditDialog : public ScreenTest {
 protected:
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        savedFolder = AppFolder;
-        AppFolder = folder.path() + QLatin1Char('/');
-    }
-    void TearDown() override
-    {
-        AppFolder = savedFolder;
-        ScreenTest::TearDown();
-    }
-    static void save(TcDataDialog *d)
-    {
-        QTest::mouseClick(d->btnOk, Qt::LeftButton);
-        QApplication::processEvents();
-    }
     static void retype(QWidget *edit, const QString &text)
     {
         edit->setFocus();
@@ -78,8 +60,6 @@ protected:
     }
     QVariant one(const QString &sql) { return conn().scalar(sql); }
 
-    QTemporaryDir folder;
-    QString savedFolder;
     HangGuard guard;
 };
 

@@ -56,8 +56,6 @@ protected:
         ScreenTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        savedFolder = AppFolder;
-        AppFolder = folder.path() + QLatin1Char('/');
         const QStringList names{"Srem", "Banat", "Bačka", "Beograd", "Beočin"};
         for (int i = 0; i < names.size(); ++i)
             conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (:s, :n)"),
@@ -71,7 +69,6 @@ protected:
         if (host)
             host->close();
         host.reset();
-        AppFolder = savedFolder;
         ScreenTest::TearDown();
     }
     PartnerDialog *dialog(const QString &catalogue = QStringLiteral("TfRegion1"))
@@ -81,7 +78,6 @@ protected:
         showActive(host.get());
         return d;
     }
-    static void save(TcDataDialog *d) { QTest::mouseClick(d->btnOk, Qt::LeftButton); }
     // Typing a code and clicking into the next field, as a person leaves the frame.
     static void typeCode(PartnerDialog *d, const QString &code)
     {
@@ -97,8 +93,6 @@ protected:
     }
 
     std::unique_ptr<TestBrowse> host;
-    QTemporaryDir folder;
-    QString savedFolder;
     HangGuard guard;
 };
 
