@@ -171,13 +171,6 @@ void RowStore::putReal(int row, int col, double v)
     setNullBit(c, row, false);
 }
 
-void RowStore::putDecimalUnits(int row, int col, qint64 units)
-{
-    Column &c = m_cols[size_t(col)];
-    c.i64[size_t(row)] = units;
-    setNullBit(c, row, false);
-}
-
 void RowStore::putText(int row, int col, const char *utf8, size_t len)
 {
     Column &c = m_cols[size_t(col)];
@@ -188,20 +181,6 @@ void RowStore::putText(int row, int col, const char *utf8, size_t len)
     } else {
         c.edited[row] = std::string(utf8, len);
     }
-    setNullBit(c, row, false);
-}
-
-void RowStore::putDate(int row, int col, qint32 julianDay)
-{
-    Column &c = m_cols[size_t(col)];
-    c.i32[size_t(row)] = julianDay;
-    setNullBit(c, row, false);
-}
-
-void RowStore::putDateTime(int row, int col, qint64 msecs)
-{
-    Column &c = m_cols[size_t(col)];
-    c.i64[size_t(row)] = msecs;
     setNullBit(c, row, false);
 }
 

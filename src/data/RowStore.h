@@ -54,10 +54,11 @@ public:
     // Fast paths for the readers (row must be the last appended one).
     void putInt(int row, int col, qint64 v);
     void putReal(int row, int col, double v);
-    void putDecimalUnits(int row, int col, qint64 units);
+    // Decimals, dates and times are numbers in their column's slot.
+    void putDecimalUnits(int row, int col, qint64 units) { putInt(row, col, units); }
     void putText(int row, int col, const char *utf8, size_t len);
-    void putDate(int row, int col, qint32 julianDay);
-    void putDateTime(int row, int col, qint64 msecs);
+    void putDate(int row, int col, qint32 julianDay) { putInt(row, col, julianDay); }
+    void putDateTime(int row, int col, qint64 msecs) { putInt(row, col, msecs); }
     void putVariant(int row, int col, const QVariant &v);
     // The first non-null value fixes the type of a column without a declared one;
     // an integer column meeting a real becomes real, anything meeting text becomes text.

@@ -75,7 +75,7 @@ bool DbLink::ensureEditing()
 // ---------------------------------------------------------------- DbEdit
 
 DbEdit::DbEdit(QWidget *parent)
-    : QLineEdit(parent), link(this, [this] { refresh(); }, [this] { updateRecord(); })
+    : QLineEdit(parent), DbBound(this, [this] { refresh(); }, [this] { updateRecord(); })
 {
     connect(this, &QLineEdit::textEdited, this, [this] { m_dirty = true; });
 }
@@ -182,7 +182,7 @@ void DbEdit::setRequiredLook(bool yellow)
 // ---------------------------------------------------------------- DbMemo
 
 DbMemo::DbMemo(QWidget *parent)
-    : QPlainTextEdit(parent), link(this, [this] { refresh(); }, [this] { updateRecord(); })
+    : QPlainTextEdit(parent), DbBound(this, [this] { refresh(); }, [this] { updateRecord(); })
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_loading)
@@ -231,7 +231,7 @@ void DbMemo::setRequiredLook(bool yellow)
 
 // ---------------------------------------------------------------- DbCheckBox
 
-DbCheckBox::DbCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent), link(this, [this] { refresh(); })
+DbCheckBox::DbCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent), DbBound(this, [this] { refresh(); })
 {
     connect(this, &QCheckBox::clicked, this, [this] {
         if (m_loading)
@@ -396,7 +396,7 @@ void NullableDateEdit::setDate(const QDate &d)
     emit dateChanged(d);
 }
 
-DbDateEdit::DbDateEdit(QWidget *parent) : NullableDateEdit(parent), link(this, [this] { refresh(); }, [this] { updateRecord(); })
+DbDateEdit::DbDateEdit(QWidget *parent) : NullableDateEdit(parent), DbBound(this, [this] { refresh(); }, [this] { updateRecord(); })
 {
     connect(this, &NullableDateEdit::editingFinished, this, [this] {
         if (!m_loading)

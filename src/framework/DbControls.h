@@ -24,6 +24,11 @@ public:
     bool editing() const; // the dataset is inserting or editing
     // Puts the dataset into edit mode when the user starts typing in browse mode.
     bool ensureEditing();
+    void refreshNow()
+    {
+        if (m_refresh)
+            m_refresh();
+    }
 
 private:
     QPointer<Dataset> m_ds;
@@ -34,22 +39,34 @@ private:
     QList<QMetaObject::Connection> m_conns;
 };
 
-// A line edit bound to one field. Writes when left and before the row is posted.
-class DbEdit : public QLineEdit {
-    Q_OBJECT
+// The field a data-aware control shows and writes; each control derives from its
+// widget and from this.
+class DbBound {
 public:
-    explicit DbEdit(QWidget *parent = nullptr);
-    void setDataSource(Dataset *ds) { link.bind(ds, link.dataField()); refresh(); }
-    void setDataField(const QString &f) { link.bind(link.dataSource(), f); refresh(); }
-    void bind(Dataset *ds, const QString &f) { link.bind(ds, f); refresh(); }
+    DbBound(QWidget *control, std::function<void()> refresh, std::function<void()> update = {})
+        : link(control, std::move(refresh), std::move(update))
+    {
+    }
+    void bind(Dataset *ds, const QString &f)
+    {
+        link.bind(ds, f);
+        link.refreshNow();
+    }
     Dataset *dataSource() const { return link.dataSource(); }
     QString dataField() const { return link.dataField(); }
     Field *field() const { return link.field(); }
+
+    DbLink link;
+};
+
+// A line edit bound to one field. Writes when left and before the row is posted.
+class DbEdit : public QLineEdit, public DbBound {
+    Q_OBJECT
+public:
+    explicit DbEdit(QWidget *parent = nullptr);
     void updateRecord(); // the typed text to the field
     void refresh();      // the field to the text
     void setRequiredLook(bool yellow);
-
-    DbLink link;
 
 protected:
     void focusOutEvent(QFocusEvent *e) override;
@@ -60,20 +77,14 @@ private:
     bool m_loading = false;
 };
 
-class DbMemo : public QPlainTextEdit {
+class DbMemo : public QPlainTextEdit, public DbBound {
     Q_OBJECT
 public:
     explicit DbMemo(QWidget *parent = nullptr);
-    void bind(Dataset *ds, const QString &f) { link.bind(ds, f); refresh(); }
-    Dataset *dataSource() const { return link.dataSource(); }
-    QString dataField() const { return link.dataField(); }
-    Field *field() const { return link.field(); }
     void updateRecord();
     void refresh();
     void setRequiredLook(bool yellow);
     QString text() const { return toPlainText(); }
-
-    DbLink link;
 
 protected:
     void focusOutEvent(QFocusEvent *e) override;
@@ -84,18 +95,12 @@ private:
 };
 
 // Yes/no bound to a field; an empty value shows as the undetermined (grey) state.
-class DbCheckBox : public QCheckBox {
+class DbCheckBox : public QCheckBox, public DbBound {
     Q_OBJECT
 public:
     explicit DbCheckBox(const QString &text = QString(), QWidget *parent = nullptr);
-    void bind(Dataset *ds, const QString &f) { link.bind(ds, f); refresh(); }
-    Dataset *dataSource() const { return link.dataSource(); }
-    QString dataField() const { return link.dataField(); }
-    Field *field() const { return link.field(); }
     void refresh();
     bool isUndetermined() const { return checkState() == Qt::PartiallyChecked; }
-
-    DbLink link;
 
 private:
     bool m_loading = false;
@@ -141,18 +146,12 @@ private:
     QToolButton *m_button;
 };
 
-class DbDateEdit : public NullableDateEdit {
+class DbDateEdit : public NullableDateEdit, public DbBound {
     Q_OBJECT
 public:
     explicit DbDateEdit(QWidget *parent = nullptr);
-    void bind(Dataset *ds, const QString &f) { link.bind(ds, f); refresh(); }
-    Dataset *dataSource() const { return link.dataSource(); }
-    QString dataField() const { return link.dataField(); }
-    Field *field() const { return link.field(); }
     void updateRecord();
     void refresh();
-
-    DbLink link;
 
 private:
     bool m_loading = false;
