@@ -1081,7 +1081,6 @@ void Dataset::post()
     if (!isEditing())
         return;
     const QString table = SqlText::checkedIdentifier(baseTable());
-    Schema &schema = m_connection->schema();
     std::vector<int> cols; // writable columns of the base table
     for (int c = 0; c < m_dataColumns; ++c)
         if (writableColumn(c, table))
@@ -1150,20 +1149,7 @@ void Dataset::post()
         params.insert(p, valueForWrite(c, m_buffer.value(0, c)));
     }
     if (!sets.isEmpty()) {
-        const QStringList pk = schema.primaryKey(table);
-        if (pk.isEmpty())
-            throw DbError(DbError::Other, QStringLiteral("Tabela %1 nema primarni ključ").arg(table));
-        for (const QString &k : pk) {
-            int c = -1;
-            for (int i : cols)
-                if (m_store.info(i).baseColumn.compare(k, Qt::CaseInsensitive) == 0)
-                    c = i;
-            if (c < 0)
-                throw DbError(DbError::Other, QStringLiteral("Ključ %1 tabele %2 nije u skupu podataka").arg(k, table));
-            const QString p = QStringLiteral("k%1").arg(params.size());
-            where << QStringLiteral("%1 = :%2").arg(k, p);
-            params.insert(p, valueForWrite(c, m_store.value(r, c)));
-        }
+        where = storedKeyCondition(table, r, params);
         m_connection->exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")))
                                + ret,
@@ -1188,6 +1174,28 @@ void Dataset::post()
     }
 }
 
+QStringList Dataset::storedKeyCondition(const QString &table, int storageRow, QVariantMap &params) const
+{
+    // The key the row has in the database, not what an edit made of it.
+    const QStringList pk = m_connection->schema().primaryKey(table);
+    if (pk.isEmpty())
+        throw DbError(DbError::Other, QStringLiteral("Tabela %1 nema primarni ključ").arg(table));
+    QStringList where;
+    for (const QString &k : pk) {
+        int c = -1;
+        for (int i = 0; i < m_dataColumns && c < 0; ++i)
+            if (m_store.info(i).baseTable.compare(table, Qt::CaseInsensitive) == 0
+                && m_store.info(i).baseColumn.compare(k, Qt::CaseInsensitive) == 0)
+                c = i;
+        if (c < 0)
+            throw DbError(DbError::Other, QStringLiteral("Ključ %1 tabele %2 nije u skupu podataka").arg(k, table));
+        const QString p = QStringLiteral("k%1").arg(params.size());
+        where << QStringLiteral("%1 = :%2").arg(k, p);
+        params.insert(p, valueForWrite(c, m_store.value(storageRow, c)));
+    }
+    return where;
+}
+
 void Dataset::deleteRecord()
 {
     checkActive();
@@ -1202,24 +1210,9 @@ void Dataset::deleteRecord()
     if (m_readOnly)
         throw DbError(DbError::Other, QStringLiteral("%1: skup podataka je samo za čitanje").arg(objectName()));
     const QString table = SqlText::checkedIdentifier(baseTable());
-    const QStringList pk = m_connection->schema().primaryKey(table);
-    if (pk.isEmpty())
-        throw DbError(DbError::Other, QStringLiteral("Tabela %1 nema primarni ključ").arg(table));
     const int r = currentStorageRow();
-    QStringList where;
     QVariantMap params;
-    for (const QString &k : pk) {
-        int c = -1;
-        for (int i = 0; i < m_dataColumns && c < 0; ++i)
-            if (m_store.info(i).baseTable.compare(table, Qt::CaseInsensitive) == 0
-                && m_store.info(i).baseColumn.compare(k, Qt::CaseInsensitive) == 0)
-                c = i;
-        if (c < 0)
-            throw DbError(DbError::Other, QStringLiteral("Ključ %1 tabele %2 nije u skupu podataka").arg(k, table));
-        const QString p = QStringLiteral("k%1").arg(params.size());
-        where << QStringLiteral("%1 = :%2").arg(k, p);
-        params.insert(p, valueForWrite(c, m_store.value(r, c)));
-    }
+    const QStringList where = storedKeyCondition(table, r, params);
     // A row another user deleted already is simply gone here too.
     m_connection->exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" AND "))), params);
     m_deleted[size_t(r)] = 1;

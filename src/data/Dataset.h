@@ -219,6 +219,8 @@ private:
     void emitReset();
     QVariant valueForWrite(int col, const QVariant &v) const;
     bool writableColumn(int col, const QString &table) const;
+    // "Key = :k0 AND …" for a row's stored key; the values go into `params`.
+    QStringList storedKeyCondition(const QString &table, int storageRow, QVariantMap &params) const;
 
     QString m_sql;
     QVariantMap m_params;

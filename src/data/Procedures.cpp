@@ -176,63 +176,29 @@ struct Registry {
     QList<Procedure> list;
     Registry()
     {
-        auto textParam = [](const char *n, int size) { return ProcedureParam{QString::fromLatin1(n), FieldType::Text, size}; };
-        Procedure p;
-
-        p = {};
-        p.name = QStringLiteral("sp_Nadji");
-        p.params = {textParam("sta", 100), textParam("odakle", 100), textParam("uslov", 100)};
-        p.run = spNadji;
-        list << p;
-
-        p = {};
-        p.name = QStringLiteral("sp_Tarife");
-        p.params = {{QStringLiteral("tarifa"), FieldType::Integer, 0}, {QStringLiteral("datum"), FieldType::DateTime, 0}};
-        p.sql = QStringLiteral("SELECT Sifra, VaziOd, Procenat FROM _TarifeDatum "
-                               "WHERE Sifra = CAST(:tarifa AS INTEGER) AND VaziOd <= CAST(:datum AS DATE) "
-                               "ORDER BY VaziOd DESC LIMIT 1");
-        list << p;
-
-        p = {};
-        p.name = QStringLiteral("sp_VratiNotNullDefValue");
-        p.params = {textParam("Tabele", 1000), textParam("column_name", 384)};
-        p.run = spVratiNotNullDefValue;
-        list << p;
-
-        p = {};
-        p.name = QStringLiteral("sp_VratiKoloneSaDefValue");
-        p.params = {textParam("Tabele", 1000)};
-        p.run = spVratiKoloneSaDefValue;
-        list << p;
-
-        p = {};
-        p.name = QStringLiteral("sp_PrimarniKljucevi");
-        p.params = {textParam("table_name", 128), textParam("table_owner", 128), textParam("table_qualifier", 128)};
-        p.run = spPrimarniKljucevi;
-        list << p;
-
-        p = {};
-        p.name = QStringLiteral("sp_Kolone");
-        p.params = {textParam("table_name", 384), textParam("table_owner", 384), textParam("table_qualifier", 128),
-                    textParam("column_name", 384), {QStringLiteral("ODBCVer"), FieldType::Integer, 0}};
-        p.run = spKolone;
-        list << p;
-
-        p = {};
-        p.name = QStringLiteral("sp_VratiMaxGodinu");
-        p.run = spVratiMaxGodinu;
-        list << p;
-
-        p = {};
-        p.name = QStringLiteral("sp_VratiKatalogGodine");
-        p.run = spVratiKatalogGodine;
-        list << p;
-
-        p = {};
-        p.name = QStringLiteral("sp_ConvertLatinToCyrillic");
-        p.params = {textParam("latin", 200)};
-        p.run = spConvertLatinToCyrillic;
-        list << p;
+        auto text = [](const char *n, int size) { return ProcedureParam{QString::fromLatin1(n), FieldType::Text, size}; };
+        auto code = [&](const char *name, QList<ProcedureParam> params, auto run) {
+            list << Procedure{QString::fromLatin1(name), std::move(params), QString(), run, {}};
+        };
+        code("sp_Nadji", {text("sta", 100), text("odakle", 100), text("uslov", 100)}, spNadji);
+        list << Procedure{QStringLiteral("sp_Tarife"),
+                          {{QStringLiteral("tarifa"), FieldType::Integer, 0}, {QStringLiteral("datum"), FieldType::DateTime, 0}},
+                          QStringLiteral("SELECT Sifra, VaziOd, Procenat FROM _TarifeDatum "
+                                         "WHERE Sifra = CAST(:tarifa AS INTEGER) AND VaziOd <= CAST(:datum AS DATE) "
+                                         "ORDER BY VaziOd DESC LIMIT 1"),
+                          {},
+                          {}};
+        code("sp_VratiNotNullDefValue", {text("Tabele", 1000), text("column_name", 384)}, spVratiNotNullDefValue);
+        code("sp_VratiKoloneSaDefValue", {text("Tabele", 1000)}, spVratiKoloneSaDefValue);
+        code("sp_PrimarniKljucevi", {text("table_name", 128), text("table_owner", 128), text("table_qualifier", 128)},
+             spPrimarniKljucevi);
+        code("sp_Kolone",
+             {text("table_name", 384), text("table_owner", 384), text("table_qualifier", 128), text("column_name", 384),
+              {QStringLiteral("ODBCVer"), FieldType::Integer, 0}},
+             spKolone);
+        code("sp_VratiMaxGodinu", {}, spVratiMaxGodinu);
+        code("sp_VratiKatalogGodine", {}, spVratiKatalogGodine);
+        code("sp_ConvertLatinToCyrillic", {text("latin", 200)}, spConvertLatinToCyrillic);
     }
 };
 
