@@ -9,8 +9,8 @@
 #include "data/Decimal.h"
 #include "framework/YUDlg.h"
 #include "framework/c_Data.h"
-#include "shell/Application.h"
-#include "shell/Global.h"
+#include "framework/Guard.h"
+#include "data/Global.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/Decimal.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -2,7 +2,7 @@
 
 #include "data/DataModules.h"
 #include "data/Dataset.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 namespace {
 struct Column {

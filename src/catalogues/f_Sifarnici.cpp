@@ -161,14 +161,14 @@ TfVrDokDijalog::TfVrDokDijalog(TfrmGrid *owner) : TcDataDialog(owner)
     addRow(QStringLiteral("Tip dokumenta:"), tip);
 
     connect(cbxTipDokumenta, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        run([this, i] {
+        guarded(this, [this, i] {
             if (!editingRow())
                 return;
             dataset()->fieldByName(QStringLiteral("Tip")).setValue(i + 1);
             dbedtTipDokumenta->refresh();
         });
     });
-    connect(dbedtTipDokumenta, &QLineEdit::editingFinished, this, [this] { run([this] { dbedtTipDokumentaExit(); }); });
+    connect(dbedtTipDokumenta, &QLineEdit::editingFinished, this, [this] { guarded(this, [this] { dbedtTipDokumentaExit(); }); });
     FormCreate();
 }
 

@@ -2,7 +2,7 @@
 
 #include "DbError.h"
 #include "Schema.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "DataModules.h"
 
 #include "DbError.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 TdmPodaci *dmPodaci = nullptr;
 TdmPodaciZajednicke *dmPodaciZajednicke = nullptr;

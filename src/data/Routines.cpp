@@ -4,14 +4,9 @@
 #include "DataModules.h"
 #include "Dataset.h"
 #include "DbError.h"
-#include "Messages.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
-#include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
-#include <QGuiApplication>
-#include <QUrl>
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -128,49 +123,4 @@ double PercentOf(double value, double percent)
 double PercentShare(double part, double whole)
 {
     return whole == 0.0 ? 0.0 : part * 100.0 / whole;
-}
-
-// ---------------------------------------------------------------- spreadsheet
-
-namespace {
-std::function<bool(const QString &)> &opener()
-{
-    static std::function<bool(const QString &)> o = [](const QString &path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
-    return o;
-}
-} // namespace
-
-void SetSpreadsheetOpener(std::function<bool(const QString &)> o)
-{
-    opener() = std::move(o);
-}
-
-void ExportToSpreadsheet(Dataset &dataset)
-{
-    dataset.disableControls();
-    if (QGuiApplication::instance())
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    bool failed = false;
-    try {
-        const QString sheet = SpreadsheetSheetName(CompanyName);
-        const QString dir = QDir::tempPath() + QStringLiteral("/Vendrolis");
-        QDir().mkpath(dir);
-        QString base = sheet;
-        static const QRegularExpression unsafe(QStringLiteral("[^\\w\\-. ]"), QRegularExpression::UseUnicodePropertiesOption);
-        base.replace(unsafe, QStringLiteral("_"));
-        const QString path = QStringLiteral("%1/%2 %3.xlsx")
-                                 .arg(dir, base, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss-zzz")));
-        WriteSpreadsheet(dataset, path, sheet);
-        if (!opener()(path))
-            failed = true;
-    } catch (const std::exception &) {
-        failed = true;
-    }
-    if (QGuiApplication::instance())
-        QGuiApplication::restoreOverrideCursor();
-    dataset.enableControls();
-    if (failed)
-        DataMessages::warning(QStringLiteral("Doslo je do greske!"));
 }

@@ -25,11 +25,6 @@ QVariant IfThenValue(bool condition, const QVariant &a, const QVariant &b);
 double PercentOf(double value, double percent);
 double PercentShare(double part, double whole);
 
-// Writes the dataset to an .xlsx file with the sheet named after CompanyName and
-// opens it with the desktop's program; any failure shows "Doslo je do greske!".
-void ExportToSpreadsheet(Dataset &dataset);
-// The file writer underneath; throws on failure.
+// Writes the dataset to an .xlsx file; throws on failure.
 void WriteSpreadsheet(const Dataset &dataset, const QString &path, const QString &sheetName);
 QString SpreadsheetSheetName(const QString &companyName);
-// Test seam: what opens the written file (the desktop's default program).
-void SetSpreadsheetOpener(std::function<bool(const QString &path)> opener);

@@ -3,7 +3,7 @@
 #include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/Format.h"
-#include "shell/c_Main.h"
+#include "Guard.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -167,11 +167,7 @@ void DbEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
     // An exception must not leave through Qt's event handling: it is shown here.
-    try {
-        updateRecord();
-    } catch (const std::exception &ex) {
-        reportException(this, ex);
-    }
+    guarded(this, [this] { updateRecord(); });
 }
 
 void DbEdit::setRequiredLook(bool yellow)
@@ -217,11 +213,7 @@ void DbMemo::updateRecord()
 void DbMemo::focusOutEvent(QFocusEvent *e)
 {
     QPlainTextEdit::focusOutEvent(e);
-    try {
-        updateRecord();
-    } catch (const std::exception &ex) {
-        reportException(this, ex);
-    }
+    guarded(this, [this] { updateRecord(); });
 }
 
 void DbMemo::setRequiredLook(bool yellow)

@@ -3,8 +3,8 @@
 #include "YUDlg.h"
 #include "c_DataDialog.h"
 #include "data/Dataset.h"
-#include "shell/Global.h"
-#include "shell/IniFile.h"
+#include "data/Global.h"
+#include "data/IniFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,24 +50,24 @@ TcData::TcData(QWidget *parent) : TcMain(parent)
     aPrekidStampe->setEnabled(false);
 
     auto ds = [this] { return activeGrid() ? activeGrid()->dataset() : nullptr; };
-    connect(aExit, &QAction::triggered, this, [this] { run([this] { aExitExecute(); }); });
-    connect(aFirst, &QAction::triggered, this, [this, ds] { run([&] { if (Dataset *d = ds()) d->first(); }); });
-    connect(aPrior, &QAction::triggered, this, [this, ds] { run([&] { if (Dataset *d = ds()) d->prior(); }); });
-    connect(aNext, &QAction::triggered, this, [this, ds] { run([&] { if (Dataset *d = ds()) d->next(); }); });
-    connect(aLast, &QAction::triggered, this, [this, ds] { run([&] { if (Dataset *d = ds()) d->last(); }); });
-    connect(aPost, &QAction::triggered, this, [this, ds] { run([&] { if (Dataset *d = ds()) d->post(); }); });
-    connect(aCancel, &QAction::triggered, this, [this, ds] { run([&] { if (Dataset *d = ds()) d->cancel(); }); });
-    connect(aInsert, &QAction::triggered, this, [this] { run([this] { aInsertExecute(); }); });
-    connect(aEdit, &QAction::triggered, this, [this] { run([this] { aEditExecute(); }); });
-    connect(aDelete, &QAction::triggered, this, [this] { run([this] { aDeleteExecute(); }); });
-    connect(aRefresh, &QAction::triggered, this, [this] { run([this] { aRefreshExecute(); }); });
-    connect(aHelp, &QAction::triggered, this, [this] { run([this] { aHelpExecute(); }); });
-    connect(aKal, &QAction::triggered, this, [this] { run([this] { aKalExecute(); }); });
-    connect(aPrinterSetup, &QAction::triggered, this, [this] { run([this] { aPrinterSetupExecute(); }); });
-    connect(aPrekidStampe, &QAction::triggered, this, [this] { run([this] { aPrekidStampeExecute(); }); });
-    connect(aPostaviFilter, &QAction::triggered, this, [this] { run([this] { aPostaviFilterExecute(); }); });
-    connect(aSkiniFilter, &QAction::triggered, this, [this] { run([this] { aSkiniFilterExecute(); }); });
-    connect(aExcelData, &QAction::triggered, this, [this] { run([this] { aExcelDataExecute(); }); });
+    connect(aExit, &QAction::triggered, this, [this] { guarded(this, [this] { aExitExecute(); }); });
+    connect(aFirst, &QAction::triggered, this, [this, ds] { guarded(this, [&] { if (Dataset *d = ds()) d->first(); }); });
+    connect(aPrior, &QAction::triggered, this, [this, ds] { guarded(this, [&] { if (Dataset *d = ds()) d->prior(); }); });
+    connect(aNext, &QAction::triggered, this, [this, ds] { guarded(this, [&] { if (Dataset *d = ds()) d->next(); }); });
+    connect(aLast, &QAction::triggered, this, [this, ds] { guarded(this, [&] { if (Dataset *d = ds()) d->last(); }); });
+    connect(aPost, &QAction::triggered, this, [this, ds] { guarded(this, [&] { if (Dataset *d = ds()) d->post(); }); });
+    connect(aCancel, &QAction::triggered, this, [this, ds] { guarded(this, [&] { if (Dataset *d = ds()) d->cancel(); }); });
+    connect(aInsert, &QAction::triggered, this, [this] { guarded(this, [this] { aInsertExecute(); }); });
+    connect(aEdit, &QAction::triggered, this, [this] { guarded(this, [this] { aEditExecute(); }); });
+    connect(aDelete, &QAction::triggered, this, [this] { guarded(this, [this] { aDeleteExecute(); }); });
+    connect(aRefresh, &QAction::triggered, this, [this] { guarded(this, [this] { aRefreshExecute(); }); });
+    connect(aHelp, &QAction::triggered, this, [this] { guarded(this, [this] { aHelpExecute(); }); });
+    connect(aKal, &QAction::triggered, this, [this] { guarded(this, [this] { aKalExecute(); }); });
+    connect(aPrinterSetup, &QAction::triggered, this, [this] { guarded(this, [this] { aPrinterSetupExecute(); }); });
+    connect(aPrekidStampe, &QAction::triggered, this, [this] { guarded(this, [this] { aPrekidStampeExecute(); }); });
+    connect(aPostaviFilter, &QAction::triggered, this, [this] { guarded(this, [this] { aPostaviFilterExecute(); }); });
+    connect(aSkiniFilter, &QAction::triggered, this, [this] { guarded(this, [this] { aSkiniFilterExecute(); }); });
+    connect(aExcelData, &QAction::triggered, this, [this] { guarded(this, [this] { aExcelDataExecute(); }); });
 
     mmBrowse = new QMenuBar(this);
     mmBrowse->setObjectName(QStringLiteral("mmBrowse"));
@@ -148,8 +148,8 @@ TcData::TcData(QWidget *parent) : TcMain(parent)
     frmMain = new TfrmGrid(this, QStringLiteral("frmMain"));
     body->addWidget(frmMain, 1);
     m_active = frmMain;
-    connect(frmMain, &TfrmGrid::gridKeyUp, this, [this](QKeyEvent *e) { run([&] { frmMaindbGridKeyUp(e); }); });
-    connect(frmMain, &TfrmGrid::gridMouseUp, this, [this](QMouseEvent *e) { run([&] { frmMaindbGridMouseUp(e); }); });
+    connect(frmMain, &TfrmGrid::gridKeyUp, this, [this](QKeyEvent *e) { guarded(this, [&] { frmMaindbGridKeyUp(e); }); });
+    connect(frmMain, &TfrmGrid::gridMouseUp, this, [this](QMouseEvent *e) { guarded(this, [&] { frmMaindbGridMouseUp(e); }); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { pmBrowse->popup(mapToGlobal(p)); });
     frmMain->dbGrid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -352,10 +352,7 @@ void TcData::aRefreshExecute()
     Dataset *ds = f ? f->dataset() : nullptr;
     if (!ds || !ds->isActive())
         return;
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    WaitCursor wait;
     // The filter stays applied through the refresh, so panel 4 tells the truth.
     ds->requery();
 }

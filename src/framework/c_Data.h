@@ -1,6 +1,6 @@
 #pragma once
 #include "frm_Grid.h"
-#include "shell/c_Main.h"
+#include "framework/c_Main.h"
 
 #include <QMenuBar>
 #include <QPointer>
@@ -61,12 +61,6 @@ public:
 protected:
     // Where a descendant puts a second grid (under frmMain); by default frmMain fills the window.
     QVBoxLayout *body;
-    // Runs a handler; an exception goes to the application's handler.
-    template <typename F>
-    void run(F f)
-    {
-        runGuarded(this, f);
-    }
 
 private:
     void execDialog(TfrmGrid *f); // shows the frame's dialog modally

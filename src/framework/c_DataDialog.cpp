@@ -9,7 +9,7 @@
 #include "data/Routines.h"
 #include "frm_Grid.h"
 #include "frm_LookUp.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -113,8 +113,8 @@ TcDataDialog::TcDataDialog(TfrmGrid *owner) : TcMain(owner), m_owner(owner)
     connect(aCopy, &QAction::triggered, this, edit("copy"));
     connect(aPaste, &QAction::triggered, this, edit("paste"));
     connect(aSelectAll, &QAction::triggered, this, edit("selectAll"));
-    connect(aSave, &QAction::triggered, this, [this] { run([this] { aSaveExecute(); }); });
-    connect(aCancel, &QAction::triggered, this, [this] { run([this] { aCancelExecute(); }); });
+    connect(aSave, &QAction::triggered, this, [this] { guarded(this, [this] { aSaveExecute(); }); });
+    connect(aCancel, &QAction::triggered, this, [this] { guarded(this, [this] { aCancelExecute(); }); });
     connect(btnOk, &QPushButton::clicked, aSave, &QAction::trigger);
     connect(btnOdustani, &QPushButton::clicked, aCancel, &QAction::trigger);
     connect(aSave, &QAction::changed, this, [this] {
@@ -469,7 +469,7 @@ void TcDataDialog::aCancelExecute()
 bool TcDataDialog::FormKeyPress(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        run([this] { aCancelExecute(); });
+        guarded(this, [this] { aCancelExecute(); });
         return true;
     }
     return TcMain::FormKeyPress(event);

@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/c_Main.h"
+#include "framework/c_Main.h"
 
 #include <QCheckBox>
 #include <QTabWidget>
@@ -52,11 +52,6 @@ public:
 protected:
     // Puts a label and a control on the first page in a form layout row.
     void addRow(const QString &label, QWidget *control);
-    template <typename F>
-    void run(F f)
-    {
-        runGuarded(this, f);
-    }
 
 private:
     QList<QWidget *> pageControls(int page) const;

@@ -4,8 +4,9 @@
 #include "c_Data.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
+#include "SpreadsheetExport.h"
 #include "data/Routines.h"
-#include "shell/c_Main.h"
+#include "framework/c_Main.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -195,26 +196,26 @@ TfrmGrid::TfrmGrid(QWidget *parent, const QString &name) : QWidget(parent)
     Button1->setDefaultAction(aIskljuciPretragu);
     Button1->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
-    connect(aPostaviFilter, &QAction::triggered, this, [this] { runGuarded(this, [this] { aPostaviFilterExecute(); }); });
-    connect(aSkiniFilter, &QAction::triggered, this, [this] { runGuarded(this, [this] { aSkiniFilterExecute(); }); });
-    connect(aExcel, &QAction::triggered, this, [this] { runGuarded(this, [this] { aExcelExecute(); }); });
+    connect(aPostaviFilter, &QAction::triggered, this, [this] { guarded(this, [this] { aPostaviFilterExecute(); }); });
+    connect(aSkiniFilter, &QAction::triggered, this, [this] { guarded(this, [this] { aSkiniFilterExecute(); }); });
+    connect(aExcel, &QAction::triggered, this, [this] { guarded(this, [this] { aExcelExecute(); }); });
     connect(aIskljuciPretragu, &QAction::triggered, this, [this] { aIskljuciPretraguExecute(); });
     connect(edPretraga, &QLineEdit::textChanged, this, [this] {
         if (!m_settingText)
-            runGuarded(this, [this] { edPretragaChange(); });
+            guarded(this, [this] { edPretragaChange(); });
     });
-    connect(cbPretPoDeluReci, &QCheckBox::clicked, this, [this] { runGuarded(this, [this] { cbPretPoDeluReciClick(); }); });
+    connect(cbPretPoDeluReci, &QCheckBox::clicked, this, [this] { guarded(this, [this] { cbPretPoDeluReciClick(); }); });
     connect(dbGrid->horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int) { dbGrid->setFocus(); });
     connect(dbGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int logical) { runGuarded(this, [this, logical] { dbGridTitleClick(logical); }); });
+            [this](int logical) { guarded(this, [this, logical] { dbGridTitleClick(logical); }); });
     connect(dbGrid, &TDBGrid::shiftStateSeen, this, [this](bool shift) {
         if (shift)
             MultiSort = true;
     });
     connect(dbGrid->horizontalHeader(), &QHeaderView::sectionPressed, this,
             [this](int) { MultiSort = QApplication::keyboardModifiers() & Qt::ShiftModifier; });
-    connect(dbGrid, &TDBGrid::entered, this, [this] { runGuarded(this, [this] { dbGridEnter(); }); });
-    connect(dbGrid, &QAbstractItemView::doubleClicked, this, [this] { runGuarded(this, [this] { dbGridDblClick(); }); });
+    connect(dbGrid, &TDBGrid::entered, this, [this] { guarded(this, [this] { dbGridEnter(); }); });
+    connect(dbGrid, &QAbstractItemView::doubleClicked, this, [this] { guarded(this, [this] { dbGridDblClick(); }); });
     connect(dbGrid, &TDBGrid::keyReleased, this, [this](QKeyEvent *e) {
         SetRecNoBar();
         emit gridKeyUp(e);
@@ -230,7 +231,7 @@ TfrmGrid::TfrmGrid(QWidget *parent, const QString &name) : QWidget(parent)
         if (!ds || !ds->isActive() || ds->recNo() == cur.row() + 1)
             return;
         m_syncing = true;
-        runGuarded(this, [&] { ds->setRecNo(cur.row() + 1); });
+        guarded(this, [&] { ds->setRecNo(cur.row() + 1); });
         m_syncing = false;
         dbGrid->viewport()->update();
     });
@@ -246,7 +247,7 @@ TfrmGrid::TfrmGrid(QWidget *parent, const QString &name) : QWidget(parent)
         const bool entering = inside && !m_focusInside;
         m_focusInside = inside;
         if (entering)
-            runGuarded(this, [this] { FrameEnter(); });
+            guarded(this, [this] { FrameEnter(); });
     });
 }
 

@@ -2,13 +2,13 @@
 
 #include "YUDlg.h"
 #include "c_Data.h"
-#include "catalogues/Catalogues.h"
+#include "framework/Screens.h"
 #include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/Routines.h"
 #include "data/Schema.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -42,29 +42,20 @@ TLookupFrame::TLookupFrame(QWidget *parent, const QString &name, Kind kind) : QW
     if (cbLookBox->lineEdit())
         cbLookBox->lineEdit()->installEventFilter(this);
 
-    auto guarded = [this](auto f) {
-        return [this, f] {
-            try {
-                f();
-            } catch (const std::exception &e) {
-                reportException(this, e);
-            }
-        };
-    };
-    connect(sbLook, &QToolButton::clicked, this, guarded([this] { sbLookClick(); }));
-    connect(dbLookField, &QLineEdit::editingFinished, this, guarded([this] { dbLookFieldExit(); }));
+    connect(sbLook, &QToolButton::clicked, this, [this] { guarded(this, [this] { sbLookClick(); }); });
+    connect(dbLookField, &QLineEdit::editingFinished, this, [this] { guarded(this, [this] { dbLookFieldExit(); }); });
     connect(cbLookBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &) {
         // What is typed into the name box since it was entered.
         TypedText = cbLookBox->currentText();
     });
-    connect(qApp, &QApplication::focusChanged, this, [this, guarded](QWidget *, QWidget *now) {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (!now || now->window() != window())
             return;
         const bool inside = isAncestorOf(now);
         const bool leaving = m_focusInside && !inside;
         m_focusInside = inside;
         if (leaving)
-            guarded([this] { FrameExit(); })();
+            guarded(this, [this] { FrameExit(); });
     });
 }
 
@@ -255,7 +246,7 @@ void TLookupFrame::sbLookClick()
         return;
     }
     delete CatalogForm.data();
-    std::unique_ptr<TcMain> form(Catalogues::create(CatalogClass, window()));
+    std::unique_ptr<TcMain> form(Screens::create(CatalogClass, window()));
     auto *chooser = qobject_cast<TcData *>(form.get());
     if (!chooser) {
         SystemMessageBox(QStringLiteral("Nije pridružena forma za pregled !!!\nObratite se proizvodjačima programa."),
@@ -309,21 +300,13 @@ bool TLookupFrame::eventFilter(QObject *o, QEvent *e)
     if (e->type() == QEvent::FocusIn && (o == cbLookBox || o == cbLookBox->lineEdit())) {
         TypedText.clear();
         if (cbLookBox->listSource() && cbLookBox->count() == 0) {
-            try {
-                cbLookBox->reloadList();
-            } catch (const std::exception &ex) {
-                reportException(this, ex);
-            }
+            guarded(this, [this] { cbLookBox->reloadList(); });
         }
     }
     if (e->type() == QEvent::FocusOut && (o == cbLookBox || o == cbLookBox->lineEdit())) {
         auto *fe = static_cast<QFocusEvent *>(e);
         if (fe->reason() != Qt::PopupFocusReason) {
-            try {
-                cbLookBoxExit();
-            } catch (const std::exception &ex) {
-                reportException(this, ex);
-            }
+            guarded(this, [this] { cbLookBoxExit(); });
         }
     }
     if (e->type() == QEvent::KeyPress) {
@@ -332,11 +315,7 @@ bool TLookupFrame::eventFilter(QObject *o, QEvent *e)
             const bool inName = o == cbLookBox || o == cbLookBox->lineEdit();
             // Report filters call the catalogue from the name box only.
             if (sbLook->isVisible() && (m_kind != Kind::Izvestaj || inName)) {
-                try {
-                    sbLookClick();
-                } catch (const std::exception &ex) {
-                    reportException(this, ex);
-                }
+                guarded(this, [this] { sbLookClick(); });
                 return true;
             }
         }

@@ -6,8 +6,8 @@
 #include "f_LoginSa.h"
 #include "f_Pitanjce.h"
 #include "framework/YUDlg.h"
-#include "shell/Global.h"
-#include "shell/IniFile.h"
+#include "data/Global.h"
+#include "data/IniFile.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -28,12 +28,6 @@ QString appTitle()
     const QString t = QApplication::applicationDisplayName();
     return t.isEmpty() ? QStringLiteral("Vendrolis") : t;
 }
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // Replaces a combo's list; the text already in the box stays.
 void fillKeepingText(QComboBox *box, const QStringList &items)
@@ -170,7 +164,7 @@ TfLogin::TfLogin(QWidget *parent) : TcMain(parent)
     cbBaza->installEventFilter(this);
     btnOptions->installEventFilter(this);
 
-    guarded([this] { FormCreate(); });
+    guarded(this, [this] { FormCreate(); });
 }
 
 TfLogin::~TfLogin()
@@ -187,7 +181,7 @@ void TfLogin::FormCreate()
     setWindowTitle(appTitle() + QStringLiteral("-prijava korisnika"));
 
     // A missing picture is reported, but the stored choices are read all the same.
-    guarded([this] {
+    guarded(this, [this] {
         const QString file = resourceFolder() + QStringLiteral("Graphics/logo.bmp");
         const QPixmap logo(file);
         if (logo.isNull())
@@ -241,15 +235,15 @@ bool TfLogin::eventFilter(QObject *watched, QEvent *event)
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             if (watched == cbServer)
-                guarded([this] { cbServerEnter(); });
+                guarded(this, [this] { cbServerEnter(); });
             else if (watched == cbBaza)
-                guarded([this] { cbBazaEnter(); });
+                guarded(this, [this] { cbBazaEnter(); });
         }
     } else if (watched == btnOptions && event->type() == QEvent::MouseButtonPress) {
         auto *me = static_cast<QMouseEvent *>(event);
         const auto both = Qt::ShiftModifier | Qt::AltModifier;
         if (me->button() == Qt::RightButton && (me->modifiers() & both) == both) {
-            guarded([this] { btnOptionsAdminClick(); });
+            guarded(this, [this] { btnOptionsAdminClick(); });
             return true;
         }
     }
@@ -336,7 +330,7 @@ void TfLogin::cbBazaEnter()
     const QString server = cbServer->currentText().trimmed();
     if (server.isEmpty())
         return;
-    BusyCursor busy;
+    WaitCursor busy;
     fillKeepingText(cbBaza, DatabaseSetup::databases(adminStringFor(server, QString())));
 }
 
@@ -349,7 +343,7 @@ bool TfLogin::cbPosloviDropDown()
         return false;
     }
     try {
-        BusyCursor busy;
+        WaitCursor busy;
         Connection c;
         c.open(adminStringFor(serverName(), database));
         RowStore rows;
@@ -363,7 +357,7 @@ bool TfLogin::cbPosloviDropDown()
         YUMessageDlg(QStringLiteral("Ne mogu da dobijem spisak baza!"), MsgDlgType::Error, mbOK);
     }
     // Left for whoever sets up the server; the password never in the clear.
-    guarded([] {
+    guarded(this, [] {
         const QString file = AppFolder + QStringLiteral("ConSA.txt");
         QSaveFile f(file);
         if (!f.open(QIODevice::WriteOnly) || f.write(Cp1250::encode(maskedConnectionString(AdminConnectionString) + QStringLiteral("\r\n"))) < 0
@@ -408,7 +402,7 @@ void TfLogin::aOKExecute()
     } catch (const std::exception &e) {
         acConnect.close();
         setResult(0);
-        reportException(this, e);
+        AppException(this, e);
     }
 }
 
@@ -481,7 +475,7 @@ bool TfLogin::attempt()
                 cbBaza->setFocus();
                 return false;
             }
-            BusyCursor busy;
+            WaitCursor busy;
             DatabaseSetup::create(embedded, {});
         }
     }
@@ -557,7 +551,7 @@ bool TfLogin::attempt()
     LoginPassword = password;
     BusinessLineName = line;
     BusinessLineCode = code.toInt();
-    guarded([this] { saveSettings(); });
+    guarded(this, [this] { saveSettings(); });
     done(1);
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "data/Connection.h"
-#include "shell/c_Main.h"
+#include "framework/c_Main.h"
 
 #include <QComboBox>
 #include <QGroupBox>

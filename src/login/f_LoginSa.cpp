@@ -1,6 +1,6 @@
 #include "f_LoginSa.h"
 
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QBitmap>
 #include <QHBoxLayout>
@@ -40,7 +40,7 @@ TfLoginSa::TfLoginSa(QWidget *parent) : TcSystem(parent)
         outer->setContentsMargins(3, 3, 3, 3);
     setFixedSize(470, sizeHint().height());
     connect(spOK, &QToolButton::clicked, this, [this] { spOKClick(); });
-    guarded([this] { FormCreate(); });
+    guarded(this, [this] { FormCreate(); });
 }
 
 void TfLoginSa::FormCreate()

@@ -62,7 +62,7 @@ TfPitanjce::TfPitanjce(QWidget *parent) : TcMain(parent)
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     rbSql->setChecked(true);
-    guarded([this] { FormCreate(); });
+    guarded(this, [this] { FormCreate(); });
 }
 
 void TfPitanjce::FormShow()

@@ -1,7 +1,7 @@
 #include "f_SerVer.h"
 
 #include "data/Dataset.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QVBoxLayout>
 
@@ -28,7 +28,7 @@ TfSerVer::TfSerVer(QWidget *parent) : TcMain(parent)
     v->addWidget(lblServer);
     v->addWidget(lblNaziv, 1);
     adsServer = new Dataset(QStringLiteral("adsServer"), this);
-    guarded([this] { FormCreate(); });
+    guarded(this, [this] { FormCreate(); });
 }
 
 TfSerVer::~TfSerVer() = default;

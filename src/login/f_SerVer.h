@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/c_Main.h"
+#include "framework/c_Main.h"
 
 class Dataset;
 

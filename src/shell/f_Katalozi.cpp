@@ -1,7 +1,7 @@
 #include "f_Katalozi.h"
 
-#include "catalogues/Catalogues.h"
-#include "f_Main.h"
+#include "framework/Screens.h"
+#include "framework/ShapedButtons.h"
 
 TfKatalozi::TfKatalozi(QWidget *parent) : TcSubMain(parent)
 {
@@ -31,7 +31,7 @@ TfKatalozi::TfKatalozi(QWidget *parent) : TcSubMain(parent)
         addAction(a);
         *row.action = a;
         // Each visit creates the catalogue afresh and destroys it when it closes.
-        connect(a, &QAction::triggered, this, [this, a] { guarded([this, a] { Catalogues::openModal(screenOf(a), this); }); });
+        connect(a, &QAction::triggered, this, [this, a] { guarded(this, [this, a] { Screens::openModal(screenOf(a), this); }); });
         buttons << makeShapedButton(a, this, QStringLiteral("b") + a->objectName().mid(1));
     }
     fcButtonGroup1 = makeButtonGroup(buttons, 2, 23, this);

@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/c_Main.h"
+#include "framework/c_Main.h"
 
 // The catalogue hub: fifteen buttons in two columns, each opening one catalogue.
 class TfKatalozi : public TcSubMain {

@@ -1,8 +1,8 @@
 #include "f_Main.h"
 
-#include "Application.h"
-#include "Global.h"
-#include "catalogues/Catalogues.h"
+#include "framework/Guard.h"
+#include "data/Global.h"
+#include "framework/Screens.h"
 #include "data/DataModules.h"
 #include "f_Katalozi.h"
 #include "f_UI.h"
@@ -16,70 +16,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <memory>
-
-// ---------------------------------------------------------------- shaped buttons
-
-QString shapedButtonStyleSheet()
-{
-    return QStringLiteral(
-        "QPushButton[shaped=\"true\"] {"
-        "  border: 1px solid #4d6a8f; border-radius: 25px; padding: 6px 24px; color: #17294a;"
-        "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfcfe, stop:0.5 #dfe8f4, stop:1 #b9cbe2);"
-        "}"
-        "QPushButton[shaped=\"true\"]:hover {"
-        "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:0.5 #eaf1fb, stop:1 #cadbf0);"
-        "}"
-        "QPushButton[shaped=\"true\"]:pressed {"
-        "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #a9bedb, stop:1 #dfe8f4);"
-        "}"
-        "QPushButton[shaped=\"true\"]:focus { border: 2px dashed #1f4f99; }"
-        "QPushButton[shaped=\"true\"]:disabled { color: #8a96a8; }");
-}
-
-QFont launcherFont(int pixelSize)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setBold(true);
-    f.setPixelSize(pixelSize);
-    return f;
-}
-
-QPushButton *makeShapedButton(QAction *action, QWidget *parent, const QString &objectName)
-{
-    auto *b = new QPushButton(action->text(), parent);
-    b->setObjectName(objectName);
-    b->setProperty("shaped", true);
-    b->setFocusPolicy(Qt::StrongFocus);
-    b->setAutoDefault(false);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    b->setToolTip(action->toolTip() == action->text().remove(QLatin1Char('&')) ? QString() : action->toolTip());
-    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    QObject::connect(action, &QAction::changed, b, [b, action] {
-        b->setText(action->text());
-        b->setEnabled(action->isEnabled());
-    });
-    return b;
-}
-
-QWidget *makeButtonGroup(const QList<QPushButton *> &buttons, int columns, int fontPixels, QWidget *parent)
-{
-    auto *group = new QWidget(parent);
-    group->setObjectName(QStringLiteral("fcButtonGroup1"));
-    group->setFont(launcherFont(fontPixels));
-    group->setStyleSheet(shapedButtonStyleSheet());
-    auto *grid = new QGridLayout(group);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setSpacing(1);
-    const int rows = int((buttons.size() + columns - 1) / columns);
-    for (int i = 0; i < buttons.size(); ++i) {
-        buttons[i]->setParent(group);
-        grid->addWidget(buttons[i], i % rows, i / rows);
-    }
-    // Tab order follows the columns top to bottom, as the buttons were given.
-    for (int i = 1; i < buttons.size(); ++i)
-        QWidget::setTabOrder(buttons[i - 1], buttons[i]);
-    return group;
-}
 
 // ---------------------------------------------------------------- About
 
@@ -164,11 +100,11 @@ TfMain::TfMain(QWidget *parent) : TcSubMain(parent)
                          QStringLiteral("Telefonski imenik Srbije i plan grada"));
     for (QAction *a : {aUI, aKatalozi, aIzvestaji, aPodesavanja, aImenik})
         addAction(a);
-    connect(aUI, &QAction::triggered, this, [this] { guarded([this] { aUIExecute(); }); });
-    connect(aKatalozi, &QAction::triggered, this, [this] { guarded([this] { aKataloziExecute(); }); });
-    connect(aIzvestaji, &QAction::triggered, this, [this] { guarded([this] { aIzvestajiExecute(); }); });
-    connect(aPodesavanja, &QAction::triggered, this, [this] { guarded([this] { aPodesavanjaExecute(); }); });
-    connect(aImenik, &QAction::triggered, this, [this] { guarded([this] { aImenikExecute(); }); });
+    connect(aUI, &QAction::triggered, this, [this] { guarded(this, [this] { aUIExecute(); }); });
+    connect(aKatalozi, &QAction::triggered, this, [this] { guarded(this, [this] { aKataloziExecute(); }); });
+    connect(aIzvestaji, &QAction::triggered, this, [this] { guarded(this, [this] { aIzvestajiExecute(); }); });
+    connect(aPodesavanja, &QAction::triggered, this, [this] { guarded(this, [this] { aPodesavanjaExecute(); }); });
+    connect(aImenik, &QAction::triggered, this, [this] { guarded(this, [this] { aImenikExecute(); }); });
 
     bIzvestaji = makeShapedButton(aIzvestaji, this, QStringLiteral("bIzvestaji"));
     bUI = makeShapedButton(aUI, this, QStringLiteral("bUI"));
@@ -189,7 +125,7 @@ TfMain::TfMain(QWidget *parent) : TcSubMain(parent)
         QAction *a = pmKatalozi->addAction(QString::fromUtf8(caption));
         a->setData(QString::fromLatin1(screen));
         connect(a, &QAction::triggered, this, [this, a] {
-            guarded([this, a] { Catalogues::openModal(a->data().toString(), this); });
+            guarded(this, [this, a] { Screens::openModal(a->data().toString(), this); });
         });
     }
     // The right button opens it on the press; the keyboard's menu key through the context menu.
@@ -209,13 +145,13 @@ TfMain::TfMain(QWidget *parent) : TcSubMain(parent)
     Vendrolis1->addSeparator();
     Server1 = Vendrolis1->addAction(QStringLiteral("Server"));
     Server1->setObjectName(QStringLiteral("Server1"));
-    connect(Server1, &QAction::triggered, this, [this] { guarded([this] { Server1Click(); }); });
+    connect(Server1, &QAction::triggered, this, [this] { guarded(this, [this] { Server1Click(); }); });
     Oprogramu1 = MainMenu1->addAction(QStringLiteral("O programu"));
     Oprogramu1->setObjectName(QStringLiteral("Oprogramu1"));
-    connect(Oprogramu1, &QAction::triggered, this, [this] { guarded([this] { Oprogramu1Click(); }); });
+    connect(Oprogramu1, &QAction::triggered, this, [this] { guarded(this, [this] { Oprogramu1Click(); }); });
     mainLayout->setMenuBar(MainMenu1);
 
-    guarded([this] { FormCreate(); });
+    guarded(this, [this] { FormCreate(); });
 }
 
 TfMain::~TfMain()
@@ -262,17 +198,9 @@ void TfMain::FormCreate()
     // Order matters: each module makes its connection the shared one, and the common
     // module's must be the one left. A module that cannot connect stays, unconnected.
     m_podaci = dmPodaci = new TdmPodaci;
-    try {
-        dmPodaci->DataModuleCreate();
-    } catch (const std::exception &e) {
-        reportException(dmPodaci, e);
-    }
+    guarded(dmPodaci, [] { dmPodaci->DataModuleCreate(); });
     m_zajednicke = dmPodaciZajednicke = new TdmPodaciZajednicke;
-    try {
-        dmPodaciZajednicke->DataModuleCreate();
-    } catch (const std::exception &e) {
-        reportException(dmPodaciZajednicke, e);
-    }
+    guarded(dmPodaciZajednicke, [] { dmPodaciZajednicke->DataModuleCreate(); });
 
     setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" - ") + BusinessLineName);
     setPanelText(0, QStringLiteral(" Server: ") + LoginServer);
@@ -326,22 +254,24 @@ void TfMain::aIzvestajiExecute()
 {
     // Created on first use, then only shown again; it stays until the program ends.
     if (!m_izvestaji)
-        m_izvestaji = Catalogues::create(QStringLiteral("TfIzvestaji"), nullptr);
-    if (m_izvestaji) {
-        m_izvestaji->show();
-        m_izvestaji->raise();
-        m_izvestaji->activateWindow();
+        m_izvestaji = Screens::create(QStringLiteral("TfIzvestaji"), nullptr);
+    if (!m_izvestaji) {
+        Screens::reportMissing(QStringLiteral("TfIzvestaji"));
+        return;
     }
+    m_izvestaji->show();
+    m_izvestaji->raise();
+    m_izvestaji->activateWindow();
 }
 
 void TfMain::aPodesavanjaExecute()
 {
-    Catalogues::openModal(QStringLiteral("TfPodesavanja"), this);
+    Screens::openModal(QStringLiteral("TfPodesavanja"), this);
 }
 
 void TfMain::aImenikExecute()
 {
-    Catalogues::openModal(QStringLiteral("TfIEImenik"), this);
+    Screens::openModal(QStringLiteral("TfIEImenik"), this);
 }
 
 void TfMain::Oprogramu1Click()

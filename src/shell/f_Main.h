@@ -1,5 +1,6 @@
 #pragma once
-#include "shell/c_Main.h"
+#include "framework/ShapedButtons.h"
+#include "framework/c_Main.h"
 
 #include <QPointer>
 
@@ -7,13 +8,6 @@ class QMenuBar;
 class TdmPodaci;
 class TdmPodaciZajednicke;
 
-// The launchers' big rounded buttons share one style sheet and one font.
-QString shapedButtonStyleSheet();
-QFont launcherFont(int pixelSize);
-// A big button that shows the action's caption and triggers it when pressed.
-QPushButton *makeShapedButton(QAction *action, QWidget *parent, const QString &objectName);
-// A shaped-button group: `columns` columns filled column by column, buttons 1 pixel apart.
-QWidget *makeButtonGroup(const QList<QPushButton *> &buttons, int columns, int fontPixels, QWidget *parent);
 
 // "O programu": black, full screen, the picture in the middle; a click closes it.
 class TFAbout : public QDialog {

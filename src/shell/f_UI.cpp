@@ -1,39 +1,10 @@
 #include "f_UI.h"
 
-#include "Global.h"
-#include "catalogues/Catalogues.h"
-#include "f_Main.h"
+#include "data/Global.h"
+#include "framework/Screens.h"
+#include "framework/ShapedButtons.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <memory>
-
-namespace {
-// Holds the database-wait cursor while a document list is created and loads its
-// rows; it goes once the list is on view, and in every case when the list is gone.
-class WaitCursor : public QObject {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() override { release(); }
-    void release()
-    {
-        if (m_on) {
-            m_on = false;
-            QApplication::restoreOverrideCursor();
-        }
-    }
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        // Queued, so the list's own showing (where it reads its rows) still runs under it.
-        if (e->type() == QEvent::Show)
-            QMetaObject::invokeMethod(this, [this] { release(); }, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    bool m_on = true;
-};
-} // namespace
 
 TfUI::TfUI(QWidget *parent) : TcSubMain(parent)
 {
@@ -52,8 +23,8 @@ TfUI::TfUI(QWidget *parent) : TcSubMain(parent)
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
-    connect(aUlaz, &QAction::triggered, this, [this] { guarded([this] { aUlazExecute(); }); });
-    connect(aIzlaz, &QAction::triggered, this, [this] { guarded([this] { aIzlazExecute(); }); });
+    connect(aUlaz, &QAction::triggered, this, [this] { guarded(this, [this] { aUlazExecute(); }); });
+    connect(aIzlaz, &QAction::triggered, this, [this] { guarded(this, [this] { aIzlazExecute(); }); });
     bUlaz = makeShapedButton(aUlaz, this, QStringLiteral("bUlaz"));
     bIzlaz = makeShapedButton(aIzlaz, this, QStringLiteral("bIzlaz"));
     fcButtonGroup1 = makeButtonGroup({bUlaz, bIzlaz}, 1, 21, this);
@@ -71,10 +42,13 @@ void TfUI::openDocuments(const QString &className)
     WaitCursor wait;
     // Tells the list it was opened from here, not from a report that wants one document shown.
     CallerFormName = QStringLiteral("fUI");
-    std::unique_ptr<TcMain> form(Catalogues::create(className, this));
-    if (!form)
+    std::unique_ptr<TcMain> form(Screens::create(className, this));
+    if (!form) {
+        wait.release();
+        Screens::reportMissing(className);
         return;
-    form->installEventFilter(&wait);
+    }
+    wait.releaseWhenShown(form.get());
     form->exec();
 }
 

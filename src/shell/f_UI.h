@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/c_Main.h"
+#include "framework/c_Main.h"
 
 // The document hub: input documents (F1) and output documents (F2).
 class TfUI : public TcSubMain {

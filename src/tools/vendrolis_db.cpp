@@ -1,7 +1,7 @@
 // The administrator's tool: creates a company database on either engine.
 #include "data/DatabaseSetup.h"
 #include "data/DbError.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

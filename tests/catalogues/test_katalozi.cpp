@@ -4,7 +4,7 @@
 #include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "framework/ScreenDriving.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 #include "shell/f_Katalozi.h"
 
 #include <QPushButton>

@@ -5,8 +5,9 @@
 #include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "data/Routines.h"
+#include "framework/SpreadsheetExport.h"
 #include "framework/ScreenDriving.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QFile>
 #include <QJsonArray>

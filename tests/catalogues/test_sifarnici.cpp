@@ -1,12 +1,12 @@
 // The simple code lists as a person uses them: each catalogue on its own table,
 // workers with typed or generated codes, document types with their two choices.
-#include "catalogues/Catalogues.h"
+#include "framework/Screens.h"
 #include "catalogues/f_Sifarnici.h"
 #include "common/ScreenFixture.h"
 #include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "framework/ScreenDriving.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QTemporaryDir>
 
@@ -38,7 +38,7 @@ TEST_P(Sifarnici, EachCodeListWritesItsOwnTableWithTheNextFreeCode)
         const QString table = QLatin1String(l.table);
         // A gap in the codes: the next one follows the largest.
         conn().exec(QStringLiteral("INSERT INTO %1 (Sifra, Naziv) VALUES (5, 'Pet')").arg(table));
-        std::unique_ptr<TcMain> made(Catalogues::create(QLatin1String(l.screen)));
+        std::unique_ptr<TcMain> made(Screens::create(QLatin1String(l.screen)));
         auto *form = qobject_cast<TcData *>(made.get());
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->windowTitle(), QString::fromUtf8(l.caption));

@@ -1,7 +1,7 @@
 #include "ScreenFixture.h"
 
-#include "shell/Application.h"
-#include "shell/Global.h"
+#include "framework/Guard.h"
+#include "data/Global.h"
 
 #include <QApplication>
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "data/DbError.h"
 #include "data/DemoData.h"
 #include "data/Schema.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,5 +1,6 @@
-// Every test program starts here: no display needed, a private AppFolder.
-#include "shell/Global.h"
+// Test programs of windows: no display needed, every screen registered, a private AppFolder.
+#include "data/Global.h"
+#include "shell/AllScreens.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vendrolis"));
+    registerAllScreens();
     QTemporaryDir folder;
     AppFolder = folder.path() + QLatin1Char('/');
     ::testing::InitGoogleTest(&argc, argv);

@@ -7,7 +7,7 @@
 #include "data/Decimal.h"
 #include "data/Format.h"
 #include "data/SqlText.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QCoreApplication>
 #include <QDir>

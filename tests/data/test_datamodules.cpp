@@ -5,7 +5,7 @@
 #include "data/DataModules.h"
 #include "data/DbError.h"
 #include "data/Routines.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QDir>
 #include <QTemporaryDir>

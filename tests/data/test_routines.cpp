@@ -4,7 +4,7 @@
 #include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/Routines.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The browse form on real catalogue screens: its actions, the edit dialog it
 // opens, deleting, refreshing, column layouts and the chooser (lookup) mode.
 #include "ScreenDriving.h"
-#include "catalogues/Catalogues.h"
+#include "framework/Screens.h"
 #include "catalogues/f_Sifarnici.h"
 #include "common/ScreenFixture.h"
 #include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "framework/c_Data.h"
 #include "framework/c_DataDialog.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +42,7 @@ protected:
     // Opens TfRegion1 as a chooser on `start`; `act` runs while it shows.
     QVariant choose(const QVariant &start, const std::function<void(TcData &)> &act)
     {
-        std::unique_ptr<TcMain> made(Catalogues::create(QStringLiteral("TfRegion1")));
+        std::unique_ptr<TcMain> made(Screens::create(QStringLiteral("TfRegion1")));
         auto *form = qobject_cast<TcData *>(made.get());
         LookUpKeyField.clear();
         LookUpKeyValue = start;
@@ -405,7 +405,7 @@ TEST_P(BrowseForm, ChooserSortedByNameHandsBackTheRowAndRestoresTheOrder)
 TEST_P(BrowseForm, ACatalogueOpenedAgainReadsItsDataAfresh)
 {
     for (int round = 0; round < 2; ++round) {
-        std::unique_ptr<TcMain> made(Catalogues::create(QStringLiteral("TfRegion1")));
+        std::unique_ptr<TcMain> made(Screens::create(QStringLiteral("TfRegion1")));
         auto *form = qobject_cast<TcData *>(made.get());
         ASSERT_NE(form, nullptr);
         int seen = -1;

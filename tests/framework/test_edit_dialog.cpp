@@ -11,7 +11,7 @@
 #include "framework/DbControls.h"
 #include "framework/c_Data.h"
 #include "framework/c_DataDialog.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QTemporaryDir>
 

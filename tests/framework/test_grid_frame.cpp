@@ -6,8 +6,9 @@
 #include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "data/Routines.h"
+#include "framework/SpreadsheetExport.h"
 #include "framework/c_Data.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -9,7 +9,7 @@
 #include "framework/DbControls.h"
 #include "framework/c_DataDialog.h"
 #include "framework/frm_LookUp.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QTemporaryDir>
 #include <QVBoxLayout>

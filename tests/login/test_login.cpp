@@ -4,9 +4,9 @@
 #include "login/f_Login.h"
 #include "login/f_LoginSa.h"
 #include "login/f_Pitanjce.h"
-#include "shell/Application.h"
-#include "shell/IniFile.h"
-#include "shell/UiHelpers.h"
+#include "framework/Guard.h"
+#include "data/IniFile.h"
+#include "common/UiHelpers.h"
 
 #include <QFile>
 #include <QAbstractItemView>

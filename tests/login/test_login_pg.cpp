@@ -5,8 +5,8 @@
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "login/f_Login.h"
-#include "shell/IniFile.h"
-#include "shell/UiHelpers.h"
+#include "data/IniFile.h"
+#include "common/UiHelpers.h"
 
 #include <QCoreApplication>
 #include <pwd.h>

@@ -1,8 +1,8 @@
 // The base window: Enter and Esc, and the geometry every window keeps between runs.
-#include "shell/Application.h"
-#include "shell/IniFile.h"
-#include "shell/UiHelpers.h"
-#include "shell/c_Main.h"
+#include "framework/Guard.h"
+#include "data/IniFile.h"
+#include "common/UiHelpers.h"
+#include "framework/c_Main.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 // The local settings files: sections, keys without case, the Central European
 // code page, damaged files, and the scrambled administrator string.
-#include "shell/IniFile.h"
-#include "shell/UiHelpers.h"
+#include "data/IniFile.h"
+#include "common/UiHelpers.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

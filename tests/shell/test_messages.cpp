@@ -1,8 +1,8 @@
 // The message dialog on real key presses, the application's exception text and
 // the keypad's decimal key.
 #include "data/DbError.h"
-#include "shell/Application.h"
-#include "shell/UiHelpers.h"
+#include "framework/Guard.h"
+#include "common/UiHelpers.h"
 
 #include <QLabel>
 #include <QLineEdit>

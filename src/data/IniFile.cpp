@@ -51,7 +51,7 @@ QString decode(const QByteArray &b)
     out.reserve(b.size());
     for (char ch : b) {
         const unsigned char u = static_cast<unsigned char>(ch);
-        out += u < 0x80 ? QChar(u) : QChar(high[u - 0x80]);
+        out += u < 0x80 ? QChar(char16_t(u)) : QChar(high[u - 0x80]);
     }
     return out;
 }

@@ -1,8 +1,8 @@
 #include "c_Main.h"
 
-#include "Global.h"
-#include "IniFile.h"
-#include "login/f_SerVer.h"
+#include "data/Global.h"
+#include "data/IniFile.h"
+#include "Screens.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -40,7 +40,7 @@ void TcMain::showEvent(QShowEvent *e)
     m_shown = true;
     m_closing = false;
     // An error in a showing handler never keeps the window from being shown.
-    guarded([this] { FormShow(); });
+    guarded(this, [this] { FormShow(); });
 }
 
 void TcMain::FormShow()
@@ -84,7 +84,7 @@ void TcMain::done(int r)
 {
     if (m_shown && !m_closing) {
         m_closing = true;
-        guarded([this] { FormClose(); });
+        guarded(this, [this] { FormClose(); });
     }
     QDialog::done(r);
 }
@@ -185,8 +185,7 @@ void TcSubMain::aExitExecute()
 
 void TcSubMain::Server1Click()
 {
-    TfSerVer w(this);
-    w.exec();
+    Screens::openModal(QStringLiteral("TfSerVer"), this);
 }
 
 // ---------------------------------------------------------------- TcSystem

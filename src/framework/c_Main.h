@@ -1,4 +1,6 @@
 #pragma once
+#include "Guard.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
@@ -8,24 +10,6 @@
 
 class QKeyEvent;
 
-// Shows an exception the way the application's handler does.
-void reportException(QObject *sender, const std::exception &e);
-
-// Runs a handler; an exception goes to the application's handler with `who` as
-// the reporting object, and the program goes on. Returns false when it raised.
-template <typename F>
-bool runGuarded(QObject *who, F f)
-{
-    try {
-        f();
-        return true;
-    } catch (const std::exception &e) {
-        reportException(who, e);
-    }
-    return false;
-}
-
-// Shows an exception the way the application's handler does (see Application.h).
 // Every window of the program: Enter moves to the next field (not in a grid or a
 // memo), Esc closes (a modal window with Cancel), and the window remembers its
 // place, size and state between runs under its component name.
@@ -50,9 +34,6 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    // Runs a handler; an exception goes to the application's handler and the window goes on.
-    template <typename F>
-    bool guarded(F f);
 
 private:
     bool m_shown = false;
@@ -95,10 +76,4 @@ public:
 void showHelpTopic(const QString &topic);
 // Starts the desktop's calculator, detached.
 bool startCalculator();
-
-template <typename F>
-bool TcMain::guarded(F f)
-{
-    return runGuarded(this, f);
-}
 

@@ -2,7 +2,7 @@
 // Helpers for tests that drive real windows: record the messages shown, act on a
 // modal window once it is up, and give each test its own program folder.
 #include "framework/YUDlg.h"
-#include "shell/Global.h"
+#include "data/Global.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,9 +3,10 @@
 #include "common/TestDatabase.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
-#include "data/Messages.h"
 #include "data/Routines.h"
-#include "shell/Global.h"
+#include "data/Global.h"
+#include "framework/SpreadsheetExport.h"
+#include "framework/YUDlg.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,10 @@ protected:
             opened << path;
             return openerResult;
         });
-        DataMessages::setWarningSink([this](const QString &text) { warnings << text; });
+        SetMessageAnswerer([this](const ShownMessage &m) {
+            warnings << m.text;
+            return int(mrOk);
+        });
 
         conn().exec(QStringLiteral("INSERT INTO _Partner (Sifra, Naziv, Mesto, HRabat) VALUES "
                                    "(1, :a, 'Novi Sad', 12.5), (2, :b, NULL, NULL), (3, 'Treći', 'Niš', 1234567.89)"),
@@ -110,7 +114,7 @@ protected:
     {
         CompanyName = savedCompany;
         SetSpreadsheetOpener([](const QString &) { return true; });
-        DataMessages::setWarningSink({});
+        SetMessageAnswerer({});
         for (const QString &p : opened)
             QFile::remove(p);
         EngineTest::TearDown();

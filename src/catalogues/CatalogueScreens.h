@@ -1,0 +1,4 @@
+#pragma once
+
+// Adds the catalogue screens to the screen registry; the program calls it once at start.
+void registerCatalogueScreens();

@@ -1,0 +1,124 @@
+#include "Guard.h"
+
+#include "YUDlg.h"
+#include "c_Main.h"
+#include "data/DbError.h"
+#include "data/Messages.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPointer>
+
+namespace {
+
+// Sees every key before its control: the window's own key handling (Enter, Esc)
+// and the keypad decimal key.
+class KeyFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto *ke = static_cast<QKeyEvent *>(event);
+        // Num Lock on: the keypad's decimal key sends '.'; the program's separator is ','.
+        if (ke->key() == Qt::Key_Period && (ke->modifiers() & Qt::KeypadModifier)) {
+            QKeyEvent comma(ke->type(), Qt::Key_Comma, ke->modifiers(), QStringLiteral(","), ke->isAutoRepeat(), ushort(ke->count()));
+            QApplication::sendEvent(watched, &comma);
+            return true;
+        }
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && w != focus)
+            return false; // handle each key once, where it is delivered
+        auto *form = qobject_cast<TcMain *>(w->window());
+        if (!form)
+            return false;
+        bool used = false;
+        try {
+            used = form->FormKeyPress(ke);
+        } catch (const std::exception &e) {
+            AppException(form, e);
+            used = true;
+        }
+        return used;
+    }
+};
+
+QPointer<KeyFilter> filter;
+
+} // namespace
+
+QString AppExceptionText(QObject *sender, const std::exception &e)
+{
+    QString msg;
+    if (auto *db = dynamic_cast<const DbError *>(&e))
+        msg = db->message();
+    else
+        msg = QString::fromUtf8(e.what());
+    // The server's text for a deletion that other rows refer to.
+    if (msg.left(6) == QLatin1String("DELETE"))
+        msg = QStringLiteral("Ne mozete obrisati ovaj podatak");
+    const QString cls = sender ? QString::fromLatin1(sender->metaObject()->className()) : QStringLiteral("TApplication");
+    return QStringLiteral("Tekst : \n") + msg + QStringLiteral("\n\nObjekat : ") + cls
+           + QStringLiteral("\n\nProverite sve neophodne operacije u programu.");
+}
+
+void AppException(QObject *sender, const std::exception &e)
+{
+    YUMessageDlg(AppExceptionText(sender, e), MsgDlgType::Warning, mbOK);
+}
+
+void installApplicationHooks()
+{
+    if (!filter && qApp) {
+        filter = new KeyFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
+    DataMessages::setWarningSink([](const QString &text) { YUMessageDlg(text, MsgDlgType::Warning, mbOK); });
+}
+
+WaitCursor::WaitCursor()
+{
+    if (QGuiApplication::instance()) {
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        m_on = true;
+    }
+}
+
+WaitCursor::~WaitCursor()
+{
+    release();
+}
+
+void WaitCursor::release()
+{
+    if (m_on) {
+        m_on = false;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void WaitCursor::releaseWhenShown(QWidget *w)
+{
+    w->installEventFilter(this);
+}
+
+bool WaitCursor::eventFilter(QObject *, QEvent *event)
+{
+    // Queued, so the window's own showing (where it reads its rows) still runs under it.
+    if (event->type() == QEvent::Show)
+        QMetaObject::invokeMethod(this, [this] { release(); }, Qt::QueuedConnection);
+    return false;
+}
+
+void setProgramFormats()
+{
+    QLocale l(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia);
+    l.setNumberOptions(QLocale::DefaultNumberOptions);
+    QLocale::setDefault(l);
+}

@@ -1,0 +1,14 @@
+#include "AllScreens.h"
+
+#include "catalogues/CatalogueScreens.h"
+#include "login/LoginScreens.h"
+
+void registerAllScreens()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    registerLoginScreens();
+    registerCatalogueScreens();
+}
