@@ -400,7 +400,7 @@ int Connection::execPg(const QString &sql, const QVariantMap &params, RowStore *
             throw DbError(PQstatus(m_pg) != CONNECTION_OK ? DbError::ConnectionLost : DbError::Other, st.sendError(), sql);
     }
     const int rows = st.finish(out, types);
-    if (out && out->columnCount() > 0 && !m_resolvingBase) {
+    if (out && st.returnedRows() && !m_resolvingBase) {
         std::vector<ColumnInfo> cols;
         for (int c = 0; c < out->columnCount(); ++c)
             cols.push_back(out->info(c));

@@ -162,16 +162,15 @@ void PgStatement::readRows(const pg_result *res, RowStore &out) const
 int PgStatement::finish(RowStore *out, const QHash<QString, TypeInfo> *types)
 {
     int affected = 0, rows = 0;
-    bool described = false;
     QString errState, errText;
     while (PGresult *res = PQgetResult(m_pg)) {
         const ExecStatusType status = PQresultStatus(res);
         if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
             rows += PQntuples(res);
             if (out && errState.isEmpty()) {
-                if (!described) {
+                if (!m_described) {
                     describe(res, *out, types);
-                    described = true;
+                    m_described = true;
                 }
                 readRows(res, *out);
             }

@@ -23,6 +23,7 @@ public:
     QString sendError() const;
     // Reads every result; throws DbError. Returns the rows read into `out`, or the rows changed.
     int finish(RowStore *out, const QHash<QString, TypeInfo> *types);
+    bool returnedRows() const { return m_described; } // a result set came back (perhaps empty)
     // Table and column number each result column comes from (0 for an expression).
     const std::vector<std::pair<unsigned, int>> &origins() const { return m_origins; }
 
@@ -35,4 +36,5 @@ private:
     QByteArray m_text;
     QStringList m_order;
     std::vector<std::pair<unsigned, int>> m_origins;
+    bool m_described = false;
 };

@@ -73,6 +73,8 @@ DbError sqliteError(sqlite3 *db, int rc, const QString &sql)
         kind = DbError::ConnectionLost;
     if (kind == DbError::RefusedDelete)
         return DbError(kind, DbError::refusedDeleteText(msg), sql);
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return DbError(kind, QStringLiteral("Baza je zauzeta: drugi korisnik upravo upisuje podatke. Pokušajte ponovo. (%1)").arg(msg), sql);
     return DbError(kind, msg, sql);
 }
 
