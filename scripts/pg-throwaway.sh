@@ -3,6 +3,7 @@
 #
 #   eval "$(scripts/pg-throwaway.sh start)"   # exports VENDROLIS_PG_*
 #   scripts/pg-throwaway.sh env [DIR]         # exports again, plus VENDROLIS_TEST_PG
+#   scripts/pg-throwaway.sh restart [DIR]     # restarts it on the same port and socket
 #   scripts/pg-throwaway.sh stop [DIR]        # stops it and removes the folder
 #
 # The local socket trusts everyone, TCP on 127.0.0.1 wants a password, so a
@@ -109,6 +110,17 @@ cmd_env() {
     "Provider=QPSQL;User ID=postgres;Initial Catalog=postgres;Data Source=$socket:$port"
 }
 
+# Fast mode ends every session as a real restart does; the options of the
+# first start (port, socket folder) are kept by pg_ctl.
+cmd_restart() {
+  local dir=${1:-${VENDROLIS_PG_DIR:-}}
+  [[ -n $dir ]] || die "VENDROLIS_PG_DIR is not set"
+  is_ours "$dir" || die "$dir is not a cluster made by this script"
+  as_owner "$pg_bin/pg_ctl" -D "$dir/data" -m fast -w -l "$dir/postgres.log" restart >/dev/null 2>&1 \
+    || { tail -n 20 "$dir/postgres.log" >&2 2>/dev/null || true; die "restart failed"; }
+  log "restarted"
+}
+
 cmd_stop() {
   local dir=${1:-${VENDROLIS_PG_DIR:-}}
   [[ -n $dir ]] || die "VENDROLIS_PG_DIR is not set"
@@ -145,6 +157,7 @@ cmd_stop() {
 case ${1:-} in
   start) shift; cmd_start "$@" ;;
   env) shift; cmd_env "$@" ;;
+  restart) shift; cmd_restart "$@" ;;
   stop) shift; cmd_stop "$@" ;;
-  *) echo "usage: $0 start|env [DIR]|stop [DIR]" >&2; exit 2 ;;
+  *) echo "usage: $0 start|env [DIR]|restart [DIR]|stop [DIR]" >&2; exit 2 ;;
 esac

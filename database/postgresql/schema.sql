@@ -1,6 +1,18 @@
 -- Vendrolis schema, PostgreSQL flavour. Keep it column for column equal to
 -- sqlite/schema.sql. Keys are computed by the client, so no serial columns.
 
+-- The program's arithmetic, written the same way on SQLite, which registers these
+-- names when it opens a database (a database made before them gets them when the
+-- program opens it). Use them in every query that computes money:
+--   divide(a, b)           real division (whole amounts too: 10 / 4 is 2.5); a zero
+--                          or missing divisor gives NULL instead of an error
+--   round_money(x [, p])   x rounded half away from zero to p places, 2 when omitted
+-- and declare the computed column Decimal with its scale when reading it.
+CREATE OR REPLACE FUNCTION divide(a NUMERIC, b NUMERIC) RETURNS NUMERIC
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE RETURN a / NULLIF(b, 0);
+CREATE OR REPLACE FUNCTION round_money(x NUMERIC, places INTEGER DEFAULT 2) RETURNS NUMERIC
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE RETURN round(x, places);
+
 -- Catalogues
 
 CREATE TABLE _Region1 (

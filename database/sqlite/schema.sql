@@ -2,6 +2,8 @@ PRAGMA foreign_keys=ON;
 -- Vendrolis schema, SQLite flavour. Keep it column for column equal to
 -- postgresql/schema.sql. Keys are computed by the client, so no AUTOINCREMENT.
 -- Text limits are enforced by CHECKs because SQLite ignores declared lengths.
+-- The SQL functions divide and round_money are registered by the program when it
+-- opens a database (SqliteStatement.cpp); postgresql/schema.sql explains them.
 
 -- Catalogues
 

@@ -11,16 +11,31 @@
 
 struct sqlite3;
 struct pg_conn;
+struct pg_result;
 class Schema;
 
 // One database connection on either engine. Opened through Qt Sql; statements run
-// on the engine's own handle so rows go straight into a RowStore with their
-// declared types and base columns, and errors keep the engine's codes.
+// on the engine's own handle (SqliteStatement, PgStatement) so rows go straight into
+// a RowStore with their declared types and base columns, and errors keep the engine's codes.
+//
+// Arithmetic in SQL text, the same on both engines: divide(a, b) is real division
+// that gives NULL for a zero or missing divisor, round_money(x [, places]) rounds half
+// away from zero to two places (or `places`). Declare the columns they compute as
+// Decimal in exec's `types` so both engines read back the same decimal.
+//
+// Dates bind as dates: a QDateTime parameter is its day, so a range includes its last
+// day and a DATE column stores whole days.
+//
+// SQLite runs in WAL mode with a busy timeout, so several desktops can share a file;
+// a transaction takes the write lock at its start. A PostgreSQL link that the server
+// dropped while no transaction was open is opened again on the next command.
 class Connection : public QObject {
     Q_OBJECT
 public:
     enum OpenMode { OpenExisting, CreateIfMissing };
     static constexpr int DefaultCommandTimeout = 120;
+    // How long a SQLite statement waits for another desktop's write to finish.
+    static constexpr int BusyTimeout = 5;
 
     explicit Connection(QObject *parent = nullptr);
     ~Connection() override;
@@ -35,9 +50,10 @@ public:
     void setCommandTimeout(int seconds);
     int commandTimeout() const { return m_timeout; }
 
-    // Runs one statement; a query's rows go into `out` when given. Types the
-    // engine cannot tell (expressions) may be given by column name in `types`.
-    // Returns the number of rows changed (or read).
+    // Runs one statement; a query's rows go into `out` when given. `types` declares the
+    // type of result columns by name (any column: an expression, an aggregate, or a
+    // table column read another way); a declared Decimal is rounded half away from zero
+    // to its scale. Returns the number of rows changed (or read).
     int exec(const QString &sql, const QVariantMap &params = {}, RowStore *out = nullptr,
              const QHash<QString, TypeInfo> *types = nullptr);
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
@@ -66,8 +82,11 @@ private:
                    const QHash<QString, TypeInfo> *types);
     int execPg(const QString &sql, const QVariantMap &params, RowStore *out,
                const QHash<QString, TypeInfo> *types);
-    [[noreturn]] void throwSqlite(int rc, const QString &sql);
-    QString canonicalName(const QString &name, const QString &sql) const;
+    bool pgLinkUsable();
+    void reconnectPg();
+    void setUpPgSession();
+    void ensurePgFunctions();
+    void nameColumns(std::vector<ColumnInfo> &cols, const QString &sql) const;
     void resolvePgBaseColumns(std::vector<ColumnInfo> &cols, const std::vector<std::pair<unsigned, int>> &origins);
 
     Engine m_engine = Engine::SQLite;
@@ -79,6 +98,7 @@ private:
     int m_timeout = DefaultCommandTimeout;
     int m_txDepth = 0;
     bool m_txFailed = false; // an inner part rolled back: the outer commit must not pretend
+    bool m_pgFatal = false;  // the server announced it is ending the session
     QElapsedTimer m_running;
     bool m_interrupted = false;
     bool m_resolvingBase = false;
@@ -90,6 +110,7 @@ private:
     QHash<unsigned, PgRelation> m_pgRelations;
 
     friend int connectionProgressHandler(void *);
+    friend void connectionNoticeReceiver(void *, const pg_result *);
 };
 
 // Rolls back unless committed (a failed multi-statement write leaves nothing behind).
@@ -97,6 +118,10 @@ class Transaction {
 public:
     explicit Transaction(Connection &c) : m_c(c) { m_c.begin(); }
     ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    Transaction(Transaction &&) = delete;
+    Transaction &operator=(Transaction &&) = delete;
     void commit();
 
 private:

@@ -18,3 +18,8 @@ QString DbError::kindName(Kind k)
     }
     return QStringLiteral("Other");
 }
+
+QString DbError::refusedDeleteText(const QString &engineText)
+{
+    return QStringLiteral("DELETE odbijen: podatak koriste drugi slogovi (%1)").arg(engineText);
+}

@@ -20,6 +20,8 @@ public:
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }
     static QString kindName(Kind k);
+    // The text of a deletion refused by a foreign key: the program recognises it by its first word.
+    static QString refusedDeleteText(const QString &engineText);
 
 private:
     Kind m_kind;

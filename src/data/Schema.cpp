@@ -27,10 +27,16 @@ QString readResource(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
-const QHash<QString, QString> &dictionary()
+struct Dictionary {
+    QHash<QString, QString> words;                   // lower case -> spelling
+    QHash<QString, QHash<QString, QString>> columns; // table in lower case -> its columns
+    QStringList tables;
+};
+
+const Dictionary &dictionary()
 {
-    static const QHash<QString, QString> dict = [] {
-        QHash<QString, QString> d;
+    static const Dictionary dict = [] {
+        Dictionary d;
         const QString text = readResource(QStringLiteral(":/database/sqlite/schema.sql"));
         static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
         for (auto it = word.globalMatch(text); it.hasNext();) {
@@ -38,7 +44,29 @@ const QHash<QString, QString> &dictionary()
             // Mixed or leading-underscore words are names; keywords are all capitals.
             if (w == w.toUpper() && !w.startsWith(QLatin1Char('_')))
                 continue;
-            d.insert(w.toLower(), w);
+            d.words.insert(w.toLower(), w);
+        }
+        // Column names as each table declares them, all-capital ones (NBS, MG) included,
+        // and per table, since one name may be spelt two ways (RBr, Rbr).
+        static const QRegularExpression table(QStringLiteral("CREATE TABLE\\s+(\\w+)\\s*\\((.*?)\\n\\);"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression column(QStringLiteral("^\\s*(\\w+)\\s"), QRegularExpression::MultilineOption);
+        static const QStringList constraints = {QStringLiteral("PRIMARY"), QStringLiteral("FOREIGN"), QStringLiteral("CHECK"),
+                                                QStringLiteral("CONSTRAINT"), QStringLiteral("UNIQUE")};
+        for (auto t = table.globalMatch(text); t.hasNext();) {
+            const auto m = t.next();
+            const QString name = m.captured(1);
+            d.words.insert(name.toLower(), name);
+            d.tables << name;
+            QHash<QString, QString> &cols = d.columns[name.toLower()];
+            for (auto c = column.globalMatch(m.captured(2)); c.hasNext();) {
+                const QString col = c.next().captured(1);
+                if (constraints.contains(col.toUpper()))
+                    continue;
+                cols.insert(col.toLower(), col);
+                if (col == col.toUpper())
+                    d.words.insert(col.toLower(), col);
+            }
         }
         return d;
     }();
@@ -48,7 +76,19 @@ const QHash<QString, QString> &dictionary()
 
 QString spelling(const QString &name)
 {
-    return dictionary().value(name.toLower(), name);
+    return dictionary().words.value(name.toLower(), name);
+}
+
+QString spelling(const QString &table, const QString &column)
+{
+    const Dictionary &d = dictionary();
+    auto t = d.columns.constFind(table.toLower());
+    if (t != d.columns.constEnd()) {
+        auto c = t->constFind(column.toLower());
+        if (c != t->constEnd())
+            return c.value();
+    }
+    return spelling(column);
 }
 
 QString spellingIn(const QString &sql, const QString &name)
@@ -81,6 +121,20 @@ QString baseRowsScript()
     return readResource(QStringLiteral(":/database/base_rows.sql"));
 }
 
+QStringList tables()
+{
+    return dictionary().tables;
+}
+
+QStringList pgFunctionScript()
+{
+    QStringList out;
+    for (const QString &stmt : SqlText::splitScript(schemaScript(true)))
+        if (stmt.startsWith(QLatin1String("CREATE OR REPLACE FUNCTION"), Qt::CaseInsensitive))
+            out << stmt;
+    return out;
+}
+
 } // namespace SchemaNames
 
 bool Schema::tableExists(const QString &table)
@@ -107,7 +161,7 @@ const QList<SchemaColumn> &Schema::columns(const QString &table)
                  {{QStringLiteral("t"), table}}, &rs);
         for (int r = 0; r < rs.rowCount(); ++r) {
             SchemaColumn c;
-            c.name = SchemaNames::spelling(rs.text(r, 0));
+            c.name = SchemaNames::spelling(table, rs.text(r, 0));
             c.declaredType = rs.text(r, 1);
             c.type = typeFromDeclaration(c.declaredType);
             c.keyPosition = int(rs.integer(r, 4));
@@ -130,7 +184,7 @@ const QList<SchemaColumn> &Schema::columns(const QString &table)
         static const QRegularExpression cast(QStringLiteral("::[A-Za-z ]+(\\([0-9, ]*\\))?(\\[\\])?$"));
         for (int r = 0; r < rs.rowCount(); ++r) {
             SchemaColumn c;
-            c.name = SchemaNames::spelling(rs.text(r, 0));
+            c.name = SchemaNames::spelling(table, rs.text(r, 0));
             c.declaredType = rs.text(r, 1);
             c.type = typeFromDeclaration(c.declaredType);
             c.notNull = rs.integer(r, 2) != 0;

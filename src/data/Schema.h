@@ -14,9 +14,13 @@ class Connection;
 // without case and show them as the schema writes them.
 namespace SchemaNames {
 QString spelling(const QString &name);                   // schema spelling, or the name as given
+QString spelling(const QString &table, const QString &column); // as that table declares it
 QString spellingIn(const QString &sql, const QString &name); // how `sql` writes it, or empty
 QString schemaScript(bool postgres);                     // the bundled schema
 QString baseRowsScript();
+QStringList tables();                                    // the program's tables, in schema order
+// The statements of the PostgreSQL schema that define the program's SQL functions.
+QStringList pgFunctionScript();
 } // namespace SchemaNames
 
 struct SchemaColumn {

@@ -110,6 +110,17 @@ QString toPositional(const QString &sql, QStringList *order)
     return out;
 }
 
+QVariant parameterValue(const QVariantMap &params, const QString &name)
+{
+    auto it = params.constFind(name);
+    if (it != params.constEnd())
+        return it.value();
+    for (auto i = params.constBegin(); i != params.constEnd(); ++i)
+        if (i.key().compare(name, Qt::CaseInsensitive) == 0)
+            return i.value();
+    return QVariant();
+}
+
 QString forEngine(const QString &sql, Engine engine)
 {
     if (engine != Engine::SQLite)

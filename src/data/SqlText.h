@@ -28,6 +28,8 @@ namespace SqlText {
 QStringList parameterNames(const QString &sql);
 // Rewrites ":name" to "$1".. for PostgreSQL; `order` receives the names per number.
 QString toPositional(const QString &sql, QStringList *order);
+// The value bound to a parameter name (found without case); null when none is given.
+QVariant parameterValue(const QVariantMap &params, const QString &name);
 // SQLite has no DATE/BOOLEAN/NUMERIC casts worth the name (CAST('2024-01-05' AS DATE)
 // yields 2024): CAST(:x AS DATE|TIMESTAMP|BOOLEAN|NUMERIC|VARCHAR|TEXT) becomes :x there.
 QString forEngine(const QString &sql, Engine engine);

@@ -216,20 +216,46 @@ TEST_F(PostgresConnectionTest, WrongPasswordOverTcpFailsToConnect)
     }
 }
 
-TEST_F(PostgresConnectionTest, TerminatedBackendIsAConnectionLost)
+// The server ends the session (an administrator's terminate, a restart): a command
+// outside a transaction runs on a new link; inside one the loss is reported and
+// nothing of the transaction stays.
+TEST_F(PostgresConnectionTest, TerminatedBackendIsOpenedAgainOutsideATransaction)
 {
     Connection &c = m_db->connection();
-    const int pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
-    ASSERT_GT(pid, 0);
-    EXPECT_TRUE(admin.scalar(QStringLiteral("SELECT pg_terminate_backend(CAST(:p AS INTEGER))"), {{QStringLiteral("p"), pid}}).toBool());
-    EXPECT_EQ(kindOf([&] { c.exec(QStringLiteral("SELECT COUNT(*) FROM _Meseci")); }), DbError::ConnectionLost);
-    // And it stays lost rather than pretending to work.
-    EXPECT_EQ(kindOf([&] { c.exec(QStringLiteral("SELECT 1")); }), DbError::ConnectionLost);
+    auto terminate = [&] {
+        const int pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        // Waits until the backend is gone, as after a restart.
+        EXPECT_TRUE(admin.scalar(QStringLiteral("SELECT pg_terminate_backend(CAST(:p AS INTEGER), 5000)"), {{QStringLiteral("p"), pid}})
+                        .toBool());
+        return pid;
+    };
+    const int first = terminate();
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM _Meseci")).toInt(), 12);
+    EXPECT_NE(c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt(), first);
 
+    {
+        Transaction t(c);
+        c.exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (1, 'prvi')"));
+        terminate();
+        EXPECT_EQ(kindOf([&] { c.exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (2, 'drugi')")); }),
+                  DbError::ConnectionLost);
+        // The commit does not pretend either, and does not start afresh on a new link.
+        EXPECT_EQ(kindOf([&] { t.commit(); }), DbError::ConnectionLost);
+    }
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM _Region1")).toInt(), 0);
+
+    // The test seam drops the link the same way.
     Connection other;
     other.open(m_db->connectionString());
     other.simulateConnectionLoss();
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    other.begin();
+    other.simulateConnectionLoss();
     EXPECT_EQ(kindOf([&] { other.scalar(QStringLiteral("SELECT 1")); }), DbError::ConnectionLost);
+    EXPECT_EQ(kindOf([&] { other.scalar(QStringLiteral("SELECT 2")); }), DbError::ConnectionLost);
+    other.rollback();
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT 3")).toInt(), 3);
 }
 
 // ---------------------------------------------------------------- statements on both engines
