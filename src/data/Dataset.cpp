@@ -440,11 +440,6 @@ void Dataset::requery()
     checkActive();
     if (isEditing())
         cancel();
-    reloadKeepingPlace();
-}
-
-void Dataset::reloadKeepingPlace()
-{
     // Keep the place by the row's key where there is one, else by its number.
     const int oldPos = m_pos;
     const QStringList keyFields = rowKey();

@@ -10,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-class QTimer;
-
 class Dataset;
 
 enum class DatasetState { Inactive, Browse, Insert, Edit };
@@ -313,7 +311,6 @@ private:
     void clearRows();
     void checkMasterRow() const;
     void load(const QList<ColumnEquals> &narrow);
-    void reloadKeepingPlace();
     std::vector<int> keyColumns(const QStringList &fields) const;
     RowStore keyOf(const std::vector<int> &cols, int storageRow) const;
     int findStorageRow(const std::vector<int> &cols, const RowStore &key) const;

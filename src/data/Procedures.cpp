@@ -224,16 +224,18 @@ QString expected(FieldType t)
                                       .arg(p.name, bareName(name), known.isEmpty() ? QStringLiteral("nijedan") : known.join(QStringLiteral(", "))));
 }
 
-// "2024-01-05" (with or without a time), "05.01.2024" or "5.1.2024"; invalid otherwise.
-QDate dateFromText(const QString &text)
+// "2024-01-05 17:30:00" or "2024-01-05T17:30:00"; invalid otherwise.
+QDateTime momentFromText(const QString &t)
 {
-    const QString t = text.trimmed();
-    if (t.size() > 10) {
-        QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
-        if (!dt.isValid())
-            dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        return dt.date();
-    }
+    const QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
+    return dt.isValid() ? dt : QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// "2024-01-05", "05.01.2024", "5.1.2024", or the day of a moment; invalid otherwise.
+QDate dateFromText(const QString &t)
+{
+    if (t.size() > 10)
+        return momentFromText(t).date();
     QDate d = QDate::fromString(t, Qt::ISODate);
     if (!d.isValid())
         d = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
@@ -367,7 +369,7 @@ Procedure &Procedure::param(const QString &n, FieldType type, int size, int scal
     return *this;
 }
 
-Procedure &Procedure::column(const QString &n, FieldType type, int scale, int size)
+Procedure &Procedure::column(const QString &n, FieldType type, int size, int scale)
 {
     TypeInfo t;
     t.type = type;
@@ -479,9 +481,7 @@ QVariant Procedure::checkedValue(const ProcedureParam &pp, const QVariant &v) co
             if (t.isEmpty())
                 return QVariant();
             if (pp.type == FieldType::DateTime && t.size() > 10) {
-                QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
-                if (!dt.isValid())
-                    dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                const QDateTime dt = momentFromText(t);
                 if (dt.isValid())
                     return dt;
             }

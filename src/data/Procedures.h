@@ -17,13 +17,13 @@
 // Declaring one takes a line per parameter:
 //     ProcedureCatalog::add(Procedure::query(QStringLiteral("FaktLista"), sql)
 //                               .param(QStringLiteral("@TipPosla"), FieldType::Integer)
-//                               .column(QStringLiteral("SumVrednost"), FieldType::Decimal, 2)
+//                               .column(QStringLiteral("SumVrednost"), FieldType::Decimal, 18, 2)
 //                               .key(QStringLiteral("Oznaka;Broj")));
 struct ProcedureParam {
     QString name; // without '@'
     FieldType type = FieldType::Text;
-    int size = 0;  // most characters of a text; 0: no limit
-    int scale = 0; // decimals of a decimal
+    int size = 0;  // declared length of a text, digits of a decimal (as the server's declaration)
+    int scale = 0; // decimals of a decimal; 0 takes a value's own
 };
 
 using ProcedureCode = std::function<void(Connection &, const QVariantMap &, RowStore &)>;
@@ -40,14 +40,14 @@ struct Procedure {
     static Procedure query(const QString &name, const QString &sql);
     static Procedure code(const QString &name, ProcedureCode run);
     Procedure &param(const QString &name, FieldType type, int size = 0, int scale = 0);
-    Procedure &column(const QString &name, FieldType type, int scale = 0, int size = 0);
+    Procedure &column(const QString &name, FieldType type, int size = 0, int scale = 0);
     Procedure &key(const QString &fields);
     Procedure &condition(const QString &param);
 
     const ProcedureParam *findParam(const QString &name) const; // "@name" or "name", without case
     // The value as the parameter takes it (a number's text as the number, a date's
     // text as the date); a DbError naming the parameter when it cannot take it.
-    QVariant checkedValue(const ProcedureParam &param, const QVariant &value) const;
+    QVariant checkedValue(const ProcedureParam &declared, const QVariant &value) const;
 };
 
 // The catalogue starts with the data layer's own entries (the framework's sp_...).

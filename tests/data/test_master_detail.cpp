@@ -19,11 +19,14 @@ class CountingDataset : public Dataset {
 public:
     using Dataset::Dataset;
     int reads = 0;
+    bool serverGone = false;
 
 protected:
     void fetch(RowStore &out, const QList<ColumnEquals> &narrow) override
     {
         ++reads;
+        if (serverGone)
+            throw DbError(DbError::ConnectionLost, QStringLiteral("Veza sa serverom je prekinuta"));
         Dataset::fetch(out, narrow);
     }
 };
@@ -162,6 +165,17 @@ TEST_P(MasterDetailTest, WithoutAMasterRowTheDetailIsEmptyAndRefusesChanges)
     expectLocked("master closed");
     partners.open();
     EXPECT_EQ(contacts.recordCount(), 2);
+
+    // Once posted, the new partner takes contacts.
+    partners.append();
+    partners.fieldByName(QStringLiteral("Sifra")).setValue(9);
+    partners.fieldByName(QStringLiteral("Naziv")).setValue(QStringLiteral("Novi"));
+    partners.post();
+    EXPECT_TRUE(contacts.isEmpty());
+    EXPECT_TRUE(contacts.canModify());
+    contacts.append();
+    EXPECT_EQ(contacts.fieldByName(QStringLiteral("Partner")).asInteger(), 9);
+    contacts.cancel();
 
     // A detail opened while its master has no row still knows its fields.
     contacts.close();
@@ -302,6 +316,27 @@ TEST_P(MasterDetailTest, ReadsOncePerMasterRowTheCursorRestsOn)
     QTest::qWait(700);
     EXPECT_EQ(contacts.reads, 4);
     EXPECT_EQ(contacts.fieldByName(QStringLiteral("KontaktOsoba")).asString(), QStringLiteral("Ceca"));
+}
+
+TEST_P(MasterDetailTest, AReadThatFailsWhileResting)
+{
+    contacts.setMasterDelay(50);
+    partners.open();
+    contacts.open();
+    contacts.serverGone = true;
+    partners.last();
+    // The failure inside the event loop escapes nowhere; nothing of the old row stays on show.
+    ASSERT_TRUE(waitFor([&] { return contacts.reads == 2; }, 3000));
+    EXPECT_EQ(contacts.loadedRecordCount(), 0);
+    // Code that then uses the detail is told, rather than shown an empty list.
+    try {
+        (void)contacts.recordCount();
+        FAIL() << "a failed read looked like a partner without contacts";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::ConnectionLost);
+    }
+    contacts.serverGone = false;
+    EXPECT_EQ(names(), QStringList({QStringLiteral("Đura")}));
 }
 
 VENDROLIS_BOTH_ENGINES(MasterDetailTest);

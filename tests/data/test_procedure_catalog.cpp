@@ -18,7 +18,7 @@ void declareTestQuery()
                               .param(QStringLiteral("@Mesto"), FieldType::Text, 50)
                               .param(QStringLiteral("@OdSifre"), FieldType::Integer)
                               .param(QStringLiteral("@MinRabat"), FieldType::Decimal, 18, 2)
-                              .column(QStringLiteral("HRabat"), FieldType::Decimal, 2)
+                              .column(QStringLiteral("HRabat"), FieldType::Decimal, 18, 2)
                               .key(QStringLiteral("Sifra")));
 }
 

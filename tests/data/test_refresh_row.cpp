@@ -189,7 +189,7 @@ protected:
                                             "FROM _Fakt LEFT OUTER JOIN _Partner ON _Fakt.Partner = _Partner.Sifra "
                                             "WHERE _Fakt.TipPosla = CAST(:TipPosla AS INTEGER)"))
                 .param(QStringLiteral("@TipPosla"), FieldType::Integer)
-                .column(QStringLiteral("SumVrednost"), FieldType::Decimal, 2)
+                .column(QStringLiteral("SumVrednost"), FieldType::Decimal, 18, 2)
                 .key(QStringLiteral("Oznaka;Broj")));
         exec(QStringLiteral("INSERT INTO _Partner (Sifra, Naziv) VALUES (1, 'Kupac')"));
         exec(QStringLiteral("INSERT INTO _Artikli (Sifra, Naziv) VALUES (1, 'Čaj')"));
