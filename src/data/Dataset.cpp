@@ -448,7 +448,7 @@ void Dataset::requery()
     if (m_pos >= 0 && !keyFields.isEmpty()) {
         try {
             cols = keyColumns(keyFields);
-            key = keyOf(cols, currentStorageRow());
+            key = keyStore(cols, valuesOf(cols, currentStorageRow()));
         } catch (const DbError &) {
             cols.clear();
         }
@@ -1655,16 +1655,31 @@ std::vector<int> Dataset::keyColumns(const QStringList &fields) const
     return cols;
 }
 
-RowStore Dataset::keyOf(const std::vector<int> &cols, int storageRow) const
+RowStore Dataset::keyStore(const std::vector<int> &cols, const QVariantList &values) const
 {
+    // The values as the key columns hold them, so rows compare cell by cell.
     std::vector<ColumnInfo> infos;
     for (int c : cols)
         infos.push_back(m_store.info(c));
     RowStore key(std::move(infos));
     key.appendRow();
-    for (size_t i = 0; i < cols.size(); ++i)
-        key.setValue(0, int(i), m_store.value(storageRow, cols[i]));
+    for (size_t i = 0; i < cols.size(); ++i) {
+        try {
+            key.setValue(0, int(i), values.at(qsizetype(i)));
+        } catch (const std::invalid_argument &) {
+            throw DbError(DbError::Other, QStringLiteral("%1: '%2' nije ispravna vrednost za polje %3")
+                                              .arg(objectName(), values.at(qsizetype(i)).toString(), m_store.info(cols[i]).name));
+        }
+    }
     return key;
+}
+
+QVariantList Dataset::valuesOf(const std::vector<int> &cols, int storageRow) const
+{
+    QVariantList values;
+    for (int c : cols)
+        values << m_store.value(storageRow, c);
+    return values;
 }
 
 namespace {
@@ -1728,11 +1743,7 @@ RowRefresh Dataset::refreshCurrent()
     const int r = currentStorageRow();
     if (r < 0)
         return RowRefresh::Absent;
-    const std::vector<int> cols = keyColumns(rowKey());
-    QVariantList values;
-    for (int c : cols)
-        values << m_store.value(r, c);
-    return refreshRow(values);
+    return refreshRow(valuesOf(keyColumns(rowKey()), r));
 }
 
 RowRefresh Dataset::refreshRow(const QVariantList &keyValues)
@@ -1749,23 +1760,10 @@ RowRefresh Dataset::refreshRow(const QVariantList &keyValues)
                                           .arg(fields.size())
                                           .arg(keyValues.size()));
     const std::vector<int> cols = keyColumns(fields);
-
-    // The key values as the key columns hold them.
-    std::vector<ColumnInfo> keyInfos;
-    for (int c : cols)
-        keyInfos.push_back(m_store.info(c));
-    RowStore key(std::move(keyInfos));
-    key.appendRow();
+    const RowStore key = keyStore(cols, keyValues);
     QList<ColumnEquals> narrow = m_link ? linkConditions(m_link->key) : QList<ColumnEquals>();
-    for (size_t i = 0; i < cols.size(); ++i) {
-        try {
-            key.setValue(0, int(i), keyValues.at(qsizetype(i)));
-        } catch (const std::invalid_argument &) {
-            throw DbError(DbError::Other, QStringLiteral("%1: '%2' nije ispravna vrednost za polje %3")
-                                              .arg(objectName(), keyValues.at(qsizetype(i)).toString(), fields.at(qsizetype(i))));
-        }
+    for (size_t i = 0; i < cols.size(); ++i)
         narrow << ColumnEquals{m_store.info(cols[i]).name, key.value(0, int(i))};
-    }
 
     RowStore fresh;
     fetch(fresh, narrow);

@@ -312,7 +312,8 @@ private:
     void checkMasterRow() const;
     void load(const QList<ColumnEquals> &narrow);
     std::vector<int> keyColumns(const QStringList &fields) const;
-    RowStore keyOf(const std::vector<int> &cols, int storageRow) const;
+    RowStore keyStore(const std::vector<int> &cols, const QVariantList &values) const;
+    QVariantList valuesOf(const std::vector<int> &cols, int storageRow) const;
     int findStorageRow(const std::vector<int> &cols, const RowStore &key) const;
     bool rowLess(int a, int b) const;
     int viewIndexOf(int storageRow) const;

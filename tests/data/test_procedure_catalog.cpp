@@ -248,6 +248,21 @@ TEST_P(ProcedureCallTest, AConditionsOwnValuesAreTheOnlyOthersTaken)
     }
 }
 
+TEST_P(ProcedureCallTest, ARowOfAProcedureThatIsCodeIsPickedInMemory)
+{
+    StoredProc p(QStringLiteral("spVratiKoloneSaDefValue"));
+    p.setConnection(&conn());
+    p.setProcedureName(QStringLiteral("sp_VratiKoloneSaDefValue"));
+    p.setParameter(QStringLiteral("@Tabele"), QStringLiteral("'_KalkulStav'"));
+    p.setRowKey(QStringLiteral("COLUMN_NAME"));
+    p.open();
+    ASSERT_GT(p.recordCount(), 1);
+    const int rows = p.recordCount();
+    EXPECT_EQ(p.refreshRow({QStringLiteral("Marza")}), RowRefresh::Updated);
+    EXPECT_EQ(p.refreshRow({QStringLiteral("NemaTakve")}), RowRefresh::Absent);
+    EXPECT_EQ(p.recordCount(), rows);
+}
+
 VENDROLIS_BOTH_ENGINES(ProcedureCallTest);
 
 } // namespace
