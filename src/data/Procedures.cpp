@@ -4,8 +4,8 @@
 #include "Schema.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {

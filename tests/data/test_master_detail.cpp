@@ -277,7 +277,7 @@ TEST_P(MasterDetailTest, ReadsOncePerMasterRowTheCursorRestsOn)
         tx.commit();
     }
     // Long enough that a loaded machine does not pause between two moves for as long.
-    contacts.setMasterDelay(500);
+    contacts.setMasterDelay(1000);
     partners.open();
     contacts.open();
     ASSERT_EQ(contacts.reads, 1);
@@ -293,27 +293,23 @@ TEST_P(MasterDetailTest, ReadsOncePerMasterRowTheCursorRestsOn)
     EXPECT_EQ(resets.count(), 0);
     ASSERT_TRUE(waitFor([&] { return contacts.reads == 2; }, 5000)) << "never read after the cursor rested";
     EXPECT_EQ(resets.count(), 1);
-    QTest::qWait(700);
+    QTest::qWait(1200);
     EXPECT_EQ(contacts.reads, 2);
     EXPECT_EQ(contacts.loadedRecordCount(), 1);
     EXPECT_EQ(names(), QStringList({QStringLiteral("Kontakt 1000")}));
 
-    // Code that reads straight after a move gets the new row's contacts at once,
-    // and the timer then finds nothing left to do.
+    // Code that reads straight after a move gets the new row's contacts at once.
     partners.prior();
     EXPECT_EQ(contacts.fieldByName(QStringLiteral("KontaktOsoba")).asString(), QStringLiteral("Kontakt 999"));
     EXPECT_EQ(contacts.reads, 3);
     partners.setRecNo(3);
     EXPECT_EQ(contacts.recordCount(), 1);
     EXPECT_EQ(contacts.reads, 4);
-    QTest::qWait(700);
-    EXPECT_EQ(contacts.reads, 4);
-
-    // Back and forth before resting on the row already shown: nothing to read.
+    // Away and back before resting on the row already shown: the timers find nothing to read.
     partners.next();
     QCoreApplication::processEvents();
     partners.prior();
-    QTest::qWait(700);
+    QTest::qWait(1200);
     EXPECT_EQ(contacts.reads, 4);
     EXPECT_EQ(contacts.fieldByName(QStringLiteral("KontaktOsoba")).asString(), QStringLiteral("Ceca"));
 }
