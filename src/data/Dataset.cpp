@@ -5,8 +5,11 @@
 #include "Format.h"
 #include "Schema.h"
 
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 QString datasetStateName(DatasetState s)
@@ -165,12 +168,33 @@ bool Field::isModified() const
 
 // ---------------------------------------------------------------- Dataset
 
+struct Dataset::MasterLink {
+    QPointer<Dataset> master;
+    QList<FieldLink> links;
+    QList<QMetaObject::Connection> connections;
+    QTimer timer;
+    bool loaded = false; // the rows are those of `key`
+    MasterKey key;
+};
+
+bool Dataset::MasterKey::operator==(const MasterKey &o) const
+{
+    if (hasRow != o.hasRow)
+        return false;
+    return !hasRow || (serial == o.serial && values == o.values);
+}
+
 Dataset::Dataset(const QString &name, QObject *parent) : QObject(parent)
 {
     setObjectName(name);
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset()
+{
+    if (m_link)
+        for (const auto &c : m_link->connections)
+            disconnect(c);
+}
 
 void Dataset::setConnection(Connection *c)
 {
@@ -263,7 +287,14 @@ void Dataset::open()
     if (!m_connection || !m_connection->isOpen())
         throw DbError(DbError::ConnectionFailed,
                       QStringLiteral("Skup podataka %1 nema otvorenu vezu sa bazom").arg(objectName()));
-    load();
+    if (m_link) {
+        const MasterKey k = masterKey(true);
+        load(linkConditions(k));
+        m_link->key = k;
+        m_link->loaded = true;
+    } else {
+        load({});
+    }
     m_state = DatasetState::Browse;
     applySort();
     applyFilter(false);
@@ -274,16 +305,80 @@ void Dataset::open()
     emitReset();
 }
 
-void Dataset::fetch(RowStore &out)
+void Dataset::fetch(RowStore &out, const QList<ColumnEquals> &narrow)
 {
-    m_connection->exec(m_sql, m_params, &out, m_types.isEmpty() ? nullptr : &m_types);
+    selectNarrowed(*m_connection, m_sql, m_params, m_types.isEmpty() ? nullptr : &m_types, narrow, out);
 }
 
-void Dataset::load()
+void Dataset::selectNarrowed(Connection &c, const QString &sql, const QVariantMap &params,
+                             const QHash<QString, TypeInfo> *types, const QList<ColumnEquals> &narrow, RowStore &out)
+{
+    if (narrow.isEmpty()) {
+        c.exec(sql, params, &out, types);
+        return;
+    }
+    QString inner = sql.trimmed();
+    while (inner.endsWith(QLatin1Char(';')))
+        inner = inner.chopped(1).trimmed();
+    QVariantMap all = params;
+    QStringList where;
+    for (int i = 0; i < narrow.size(); ++i) {
+        const QString p = QStringLiteral("vnd_narrow%1").arg(i);
+        where << QStringLiteral("vnd_rows.") + SqlText::checkedIdentifier(narrow.at(i).column) + QStringLiteral(" = :") + p;
+        all.insert(p, narrow.at(i).value);
+    }
+    // The line breaks keep a comment at the end of the statement from swallowing the rest.
+    c.exec(QStringLiteral("SELECT * FROM (\n") + inner + QStringLiteral("\n) vnd_rows WHERE ") + where.join(QStringLiteral(" AND ")),
+           all, &out, types);
+}
+
+void Dataset::narrowInMemory(RowStore &rows, const QList<ColumnEquals> &narrow)
+{
+    if (narrow.isEmpty())
+        return;
+    std::vector<ColumnInfo> infos;
+    for (int c = 0; c < rows.columnCount(); ++c)
+        infos.push_back(rows.info(c));
+    // Each wanted value as its column holds it, in a probe row.
+    std::vector<int> cols;
+    std::vector<ColumnInfo> keyInfos;
+    for (const ColumnEquals &n : narrow) {
+        const int c = rows.indexOf(n.column);
+        if (c < 0)
+            throw DbError(DbError::Other, QStringLiteral("Polje '%1' nije pronađeno").arg(n.column));
+        cols.push_back(c);
+        keyInfos.push_back(rows.info(c));
+    }
+    RowStore key(keyInfos);
+    key.appendRow();
+    for (size_t i = 0; i < cols.size(); ++i) {
+        try {
+            key.setValue(0, int(i), narrow.at(qsizetype(i)).value);
+        } catch (const std::invalid_argument &) {
+            rows = RowStore(infos); // a value the column cannot hold matches nothing
+            return;
+        }
+    }
+    RowStore kept(infos);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        bool match = true;
+        for (size_t i = 0; i < cols.size() && match; ++i)
+            match = !key.isNull(0, int(i)) && !rows.isNull(r, cols[i]) && rows.value(r, cols[i]) == key.value(0, int(i));
+        if (!match)
+            continue;
+        const int k = kept.appendRow();
+        for (int c = 0; c < rows.columnCount(); ++c)
+            kept.setValue(k, c, rows.value(r, c));
+    }
+    rows = std::move(kept);
+}
+
+void Dataset::load(const QList<ColumnEquals> &narrow)
 {
     RowStore rs;
-    fetch(rs);
+    fetch(rs, narrow);
     m_store = std::move(rs);
+    ++m_loadSerial;
     m_dataColumns = m_store.columnCount();
     for (const Calc &c : m_calcs) {
         ColumnInfo ci;
@@ -299,11 +394,14 @@ void Dataset::load()
 
 void Dataset::computeCalculated(int fromRow)
 {
-    for (size_t k = 0; k < m_calcs.size(); ++k) {
-        const int col = m_dataColumns + int(k);
-        for (int r = fromRow; r < m_store.rowCount(); ++r)
-            m_store.setValue(r, col, m_calcs[k].fn(*this, r));
-    }
+    for (int r = fromRow; r < m_store.rowCount(); ++r)
+        computeCalculatedRow(r);
+}
+
+void Dataset::computeCalculatedRow(int row)
+{
+    for (size_t k = 0; k < m_calcs.size(); ++k)
+        m_store.setValue(row, m_dataColumns + int(k), m_calcs[k].fn(*this, row));
 }
 
 void Dataset::rebuildFields()
@@ -322,6 +420,10 @@ void Dataset::close()
         return;
     if (isEditing())
         cancel();
+    if (m_link) {
+        m_link->timer.stop();
+        m_link->loaded = false;
+    }
     m_store.clear();
     m_deleted.clear();
     m_sorted.clear();
@@ -338,46 +440,40 @@ void Dataset::requery()
     checkActive();
     if (isEditing())
         cancel();
-    // Keep the place by the row's key where the base table has one.
-    QVariantList keyValues;
-    QStringList keyFields;
+    // Keep the place by the row's key where there is one, else by its number.
     const int oldPos = m_pos;
-    if (m_pos >= 0) {
-        const QString table = baseTable();
-        if (!table.isEmpty()) {
-            try {
-                keyFields = m_connection->schema().primaryKey(table);
-            } catch (const DbError &) {
-                keyFields.clear();
-            }
-            for (const QString &k : keyFields) {
-                const int c = fieldIndex(k);
-                if (c < 0) {
-                    keyFields.clear();
-                    break;
-                }
-                keyValues << m_store.value(m_view[size_t(m_pos)], c);
-            }
+    const QStringList keyFields = rowKey();
+    std::vector<int> cols;
+    RowStore key;
+    if (m_pos >= 0 && !keyFields.isEmpty()) {
+        try {
+            cols = keyColumns(keyFields);
+            key = keyStore(cols, valuesOf(cols, currentStorageRow()));
+        } catch (const DbError &) {
+            cols.clear();
         }
     }
-    load();
+    MasterKey k;
+    if (m_link)
+        k = masterKey(true);
+    load(m_link ? linkConditions(k) : QList<ColumnEquals>());
+    if (m_link) {
+        m_link->timer.stop();
+        m_link->key = k;
+        m_link->loaded = true;
+    }
     applySort();
     applyFilter(false);
     int pos = m_view.empty() ? -1 : 0;
-    if (!keyFields.isEmpty() && !m_view.empty()) {
-        std::vector<int> cols;
-        for (const QString &k : keyFields)
-            cols.push_back(fieldIndex(k));
-        for (size_t i = 0; i < m_view.size(); ++i) {
-            bool match = true;
-            for (size_t k = 0; k < cols.size() && match; ++k)
-                match = m_store.value(m_view[i], cols[k]) == keyValues[qsizetype(k)];
-            if (match) {
-                pos = int(i);
-                break;
-            }
+    if (!cols.empty() && !m_view.empty()) {
+        try {
+            const int i = viewIndexOf(findStorageRow(keyColumns(keyFields), key));
+            if (i >= 0)
+                pos = i;
+        } catch (const DbError &) {
+            // The key is no longer among the columns: the first row.
         }
-    } else if (oldPos >= 0 && !m_view.empty()) {
+    } else if (cols.empty() && oldPos >= 0 && !m_view.empty()) {
         pos = std::min(oldPos, int(m_view.size()) - 1);
     }
     m_pos = pos;
@@ -423,6 +519,7 @@ void Dataset::first()
 {
     checkActive();
     checkBrowse();
+    followMaster();
     setPos(m_view.empty() ? -1 : 0);
     m_bof = true;
     m_eof = m_view.empty();
@@ -432,6 +529,7 @@ void Dataset::last()
 {
     checkActive();
     checkBrowse();
+    followMaster();
     setPos(int(m_view.size()) - 1);
     m_eof = true;
     m_bof = m_view.empty();
@@ -441,6 +539,7 @@ void Dataset::next()
 {
     checkActive();
     checkBrowse();
+    followMaster();
     if (m_pos + 1 < int(m_view.size())) {
         setPos(m_pos + 1);
         m_bof = m_eof = false;
@@ -453,6 +552,7 @@ void Dataset::prior()
 {
     checkActive();
     checkBrowse();
+    followMaster();
     if (m_pos > 0) {
         setPos(m_pos - 1);
         m_bof = m_eof = false;
@@ -465,6 +565,7 @@ void Dataset::setRecNo(int recNo)
 {
     checkActive();
     checkBrowse();
+    followMaster();
     if (m_view.empty())
         return;
     setPos(std::clamp(recNo - 1, 0, int(m_view.size()) - 1));
@@ -473,6 +574,7 @@ void Dataset::setRecNo(int recNo)
 
 Bookmark Dataset::bookmark() const
 {
+    followMaster();
     if (!isActive() || m_pos < 0)
         return InvalidBookmark;
     return m_view[size_t(m_pos)];
@@ -480,6 +582,7 @@ Bookmark Dataset::bookmark() const
 
 bool Dataset::bookmarkValid(Bookmark b) const
 {
+    followMaster();
     return b >= 0 && b < int(m_deleted.size()) && !m_deleted[size_t(b)]
            && std::find(m_view.begin(), m_view.end(), b) != m_view.end();
 }
@@ -488,6 +591,7 @@ void Dataset::gotoBookmark(Bookmark b)
 {
     checkActive();
     checkBrowse();
+    followMaster();
     auto it = std::find(m_view.begin(), m_view.end(), b);
     if (it == m_view.end())
         throw DbError(DbError::Other, QStringLiteral("Zapis nije pronađen"));
@@ -503,6 +607,7 @@ int Dataset::currentStorageRow() const
 bool Dataset::locate(const QString &fields, const QVariantList &values, LocateOptions opt)
 {
     checkActive();
+    followMaster();
     const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (names.isEmpty() || names.size() != values.size())
         throw DbError(DbError::Other, QStringLiteral("Neispravan poziv pretrage"));
@@ -667,44 +772,82 @@ void Dataset::setIndexFieldNames(const QString &names)
     }
 }
 
+namespace {
+template <typename T>
+int threeWay(const T &x, const T &y)
+{
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+// NaN orders before every number, so it cannot be "equal" to two numbers that differ.
+int compareDoubles(double x, double y)
+{
+    const bool nx = std::isnan(x), ny = std::isnan(y);
+    if (nx || ny)
+        return nx == ny ? 0 : (nx ? -1 : 1);
+    return threeWay(x, y);
+}
+
+// Values of a column without a type of its own: by kind first, then by value.
+int compareVariants(const QVariant &a, const QVariant &b)
+{
+    if (a.typeId() != b.typeId())
+        return threeWay(a.typeId(), b.typeId());
+    switch (a.typeId()) {
+    case QMetaType::QByteArray: return threeWay(a.toByteArray(), b.toByteArray());
+    case QMetaType::Double:
+    case QMetaType::Float: return compareDoubles(a.toDouble(), b.toDouble());
+    default: break;
+    }
+    const QPartialOrdering o = QVariant::compare(a, b);
+    if (o == QPartialOrdering::Less)
+        return -1;
+    if (o == QPartialOrdering::Greater)
+        return 1;
+    if (o == QPartialOrdering::Equivalent)
+        return 0;
+    return threeWay(a.toString(), b.toString());
+}
+} // namespace
+
+int compareCells(const RowStore &s, int col, int a, int b)
+{
+    const bool na = s.isNull(a, col), nb = s.isNull(b, col);
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    switch (s.info(col).type.type) {
+    case FieldType::Text:
+    case FieldType::FixedText:
+    case FieldType::Memo: return Collation::compare(s.utf8(a, col), s.utf8(b, col));
+    case FieldType::Float: return compareDoubles(s.real(a, col), s.real(b, col));
+    case FieldType::Decimal: return threeWay(s.decimal(a, col), s.decimal(b, col));
+    case FieldType::Unknown:
+    case FieldType::Blob: return compareVariants(s.value(a, col), s.value(b, col));
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::LargeInt:
+    case FieldType::Boolean:
+    case FieldType::Date:
+    case FieldType::DateTime: break;
+    }
+    return threeWay(s.integer(a, col), s.integer(b, col));
+}
+
 int Dataset::compareRows(int a, int b) const
 {
     for (const SortKey &k : m_sortKeys) {
-        const bool na = m_store.isNull(a, k.col), nb = m_store.isNull(b, k.col);
-        int c = 0;
-        if (na || nb) {
-            c = na == nb ? 0 : (na ? -1 : 1);
-        } else {
-            switch (m_store.info(k.col).type.type) {
-            case FieldType::Text:
-            case FieldType::FixedText:
-            case FieldType::Memo:
-                c = Collation::compare(m_store.utf8(a, k.col), m_store.utf8(b, k.col));
-                break;
-            case FieldType::Float: {
-                const double x = m_store.real(a, k.col), y = m_store.real(b, k.col);
-                c = x < y ? -1 : (x > y ? 1 : 0);
-                break;
-            }
-            case FieldType::Unknown:
-            case FieldType::Blob:
-                c = QVariant::compare(m_store.value(a, k.col), m_store.value(b, k.col)) == QPartialOrdering::Less ? -1 : 0;
-                break;
-            default: {
-                const qint64 x = m_store.integer(a, k.col), y = m_store.integer(b, k.col);
-                if (m_store.info(k.col).type.type == FieldType::Decimal) {
-                    const Decimal dx = m_store.decimal(a, k.col), dy = m_store.decimal(b, k.col);
-                    c = dx < dy ? -1 : (dy < dx ? 1 : 0);
-                } else
-                    c = x < y ? -1 : (x > y ? 1 : 0);
-                break;
-            }
-            }
-        }
+        const int c = compareCells(m_store, k.col, a, b);
         if (c != 0)
             return k.desc ? -c : c;
     }
     return 0;
+}
+
+bool Dataset::rowLess(int a, int b) const
+{
+    // As applySort leaves them: equal rows in storage order.
+    const int c = compareRows(a, b);
+    return c != 0 ? c < 0 : a < b;
 }
 
 void Dataset::applySort()
@@ -910,6 +1053,7 @@ QVariant Dataset::currentValue(int col) const
 {
     if (isEditing())
         return m_buffer.value(0, col);
+    followMaster();
     const int r = currentStorageRow();
     return r < 0 ? QVariant() : m_store.value(r, col);
 }
@@ -918,6 +1062,7 @@ bool Dataset::currentIsNull(int col) const
 {
     if (isEditing())
         return m_buffer.isNull(0, col);
+    followMaster();
     const int r = currentStorageRow();
     return r < 0 || m_store.isNull(r, col);
 }
@@ -1000,12 +1145,30 @@ void Dataset::append()
         throw DbError(DbError::Other, QStringLiteral("%1: skup podataka je samo za čitanje").arg(objectName()));
     if (isEditing())
         post();
+    followMaster();
+    checkMasterRow();
     std::vector<ColumnInfo> cols;
     for (int c = 0; c < m_store.columnCount(); ++c)
         cols.push_back(m_store.info(c));
-    m_buffer = RowStore(std::move(cols));
-    m_buffer.appendRow();
-    m_modified.assign(size_t(m_store.columnCount()), false);
+    RowStore buffer(std::move(cols));
+    buffer.appendRow();
+    std::vector<bool> modified(size_t(m_store.columnCount()), false);
+    if (m_link) {
+        // A new detail row belongs to the master's row.
+        for (int i = 0; i < m_link->links.size(); ++i) {
+            const int c = fieldByName(m_link->links.at(i).detailField).index();
+            try {
+                buffer.setValue(0, c, m_link->key.values.at(i));
+            } catch (const std::invalid_argument &) {
+                throw DbError(DbError::Other, QStringLiteral("%1: polje %2 ne može da primi vrednost polja %3")
+                                                  .arg(objectName(), m_link->links.at(i).detailField,
+                                                       m_link->links.at(i).masterField));
+            }
+            modified[size_t(c)] = true;
+        }
+    }
+    m_buffer = std::move(buffer);
+    m_modified = std::move(modified);
     m_state = DatasetState::Insert;
     emit stateChanged();
     if (m_disabled == 0)
@@ -1019,6 +1182,8 @@ void Dataset::edit()
         return;
     if (m_readOnly)
         throw DbError(DbError::Other, QStringLiteral("%1: skup podataka je samo za čitanje").arg(objectName()));
+    followMaster();
+    checkMasterRow();
     if (m_view.empty()) {
         append();
         return;
@@ -1205,6 +1370,7 @@ void Dataset::deleteRecord()
     }
     if (m_state == DatasetState::Edit)
         cancel();
+    followMaster();
     if (m_view.empty())
         throw DbError(DbError::Other, QStringLiteral("Nema podataka za brisanje"));
     if (m_readOnly)
@@ -1226,4 +1392,477 @@ void Dataset::deleteRecord()
         emit rowRemoved(oldPos);
         emit currentChanged();
     }
+}
+
+// ---------------------------------------------------------------- master–detail
+
+void Dataset::setMaster(Dataset *master, const QList<FieldLink> &links)
+{
+    for (const Dataset *m = master; m; m = m->master())
+        if (m == this)
+            throw DbError(DbError::Other, QStringLiteral("%1: skup podataka ne može biti sam sebi nadređen").arg(objectName()));
+    if (master && links.isEmpty())
+        throw DbError(DbError::Other,
+                      QStringLiteral("%1: veza sa %2 ne navodi nijedno polje").arg(objectName(), master->objectName()));
+    if (m_link)
+        for (const auto &c : m_link->connections)
+            disconnect(c);
+    m_link.reset();
+    if (master) {
+        m_link = std::make_unique<MasterLink>();
+        m_link->master = master;
+        m_link->links = links;
+        m_link->timer.setSingleShot(true);
+        connect(&m_link->timer, &QTimer::timeout, this, [this] { masterRested(); });
+        auto moved = [this] { masterMoved(); };
+        m_link->connections << connect(master, &Dataset::currentChanged, this, moved)
+                            << connect(master, &Dataset::dataReset, this, moved)
+                            << connect(master, &Dataset::stateChanged, this, moved)
+                            << connect(master, &Dataset::rowChanged, this, moved)
+                            << connect(master, &Dataset::rowInserted, this, moved)
+                            << connect(master, &Dataset::rowRemoved, this, moved)
+                            // A move that came while this detail was being edited is followed after.
+                            << connect(this, &Dataset::stateChanged, this, [this] {
+                                   if (!isEditing())
+                                       masterMoved();
+                               });
+    }
+    if (isActive())
+        requery();
+}
+
+Dataset *Dataset::master() const
+{
+    return m_link ? m_link->master.data() : nullptr;
+}
+
+QList<FieldLink> Dataset::masterLinks() const
+{
+    return m_link ? m_link->links : QList<FieldLink>();
+}
+
+void Dataset::setMasterDelay(int msec)
+{
+    m_masterDelay = std::max(0, msec);
+}
+
+int Dataset::masterDelay() const
+{
+    return m_masterDelay;
+}
+
+bool Dataset::canModify() const
+{
+    if (!isActive() || m_readOnly)
+        return false;
+    if (!m_link)
+        return true;
+    followMaster();
+    return m_link->loaded && m_link->key.hasRow;
+}
+
+Dataset::MasterKey Dataset::masterKey(bool bringMasterUpToDate) const
+{
+    MasterKey k;
+    const Dataset *m = m_link->master.data();
+    if (!m)
+        return k;
+    if (bringMasterUpToDate)
+        m->followMaster();
+    // A row being inserted has no key yet; an edited row keeps the one it has stored.
+    if (!m->isActive() || m->m_state == DatasetState::Insert)
+        return k;
+    const int r = m->currentStorageRow();
+    if (r < 0)
+        return k;
+    k.hasRow = true;
+    k.serial = m->m_loadSerial;
+    for (const FieldLink &l : m_link->links)
+        k.values << m->m_store.value(r, m->fieldByName(l.masterField).index());
+    return k;
+}
+
+QList<ColumnEquals> Dataset::linkConditions(const MasterKey &k) const
+{
+    // Without a master row every value is NULL, which no row equals: the columns, no rows.
+    QList<ColumnEquals> out;
+    for (int i = 0; i < m_link->links.size(); ++i)
+        out << ColumnEquals{m_link->links.at(i).detailField, k.hasRow ? k.values.at(i) : QVariant()};
+    return out;
+}
+
+void Dataset::syncWithMaster() const
+{
+    if (m_following || !isActive() || isEditing())
+        return;
+    const_cast<Dataset *>(this)->readForMaster();
+}
+
+void Dataset::readForMaster()
+{
+    const MasterKey k = masterKey(true);
+    m_link->timer.stop();
+    if (m_link->loaded && m_link->key == k)
+        return;
+    if (!k.hasRow) {
+        showNoMasterRow(k);
+        return;
+    }
+    m_following = true;
+    struct Reset {
+        bool &b;
+        ~Reset() { b = false; }
+    } reset{m_following};
+    load(linkConditions(k));
+    m_link->key = k;
+    m_link->loaded = true;
+    applySort();
+    applyFilter(false);
+    m_pos = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    emitReset();
+    if (m_disabled == 0)
+        emit currentChanged();
+}
+
+void Dataset::clearRows()
+{
+    m_store.clear();
+    m_deleted.clear();
+    m_sorted.clear();
+    m_view.clear();
+    m_pos = -1;
+    m_bof = m_eof = true;
+}
+
+void Dataset::showNoMasterRow(const MasterKey &k)
+{
+    // No query: the columns are known from the first read.
+    m_link->timer.stop();
+    const bool hadRows = m_store.rowCount() > 0;
+    clearRows();
+    m_link->key = k;
+    m_link->loaded = true;
+    if (hadRows) {
+        emitReset();
+        if (m_disabled == 0)
+            emit currentChanged();
+    }
+}
+
+void Dataset::masterMoved()
+{
+    if (!m_link || !isActive() || m_following)
+        return;
+    try {
+        const MasterKey k = masterKey(false);
+        if (m_link->loaded && m_link->key == k) {
+            m_link->timer.stop();
+            return;
+        }
+        if (!isEditing() && !k.hasRow) {
+            showNoMasterRow(k);
+            return;
+        }
+        if (!isEditing() && m_masterDelay == 0) {
+            readForMaster();
+            return;
+        }
+    } catch (const std::exception &) {
+        // Left to the timer, and then to the next use by code, which reports it.
+    }
+    m_link->timer.start(m_masterDelay);
+}
+
+void Dataset::masterRested()
+{
+    if (!m_link || !isActive() || isEditing())
+        return;
+    try {
+        readForMaster();
+    } catch (const std::exception &) {
+        // Nothing of another master row stays on show; the next use by code reads
+        // again and reports the failure.
+        const bool hadRows = m_store.rowCount() > 0;
+        clearRows();
+        m_link->loaded = false;
+        if (hadRows) {
+            emitReset();
+            if (m_disabled == 0)
+                emit currentChanged();
+        }
+    }
+}
+
+void Dataset::checkMasterRow() const
+{
+    if (m_link && !(m_link->loaded && m_link->key.hasRow))
+        throw DbError(DbError::Other, QStringLiteral("%1: %2 nema tekući upisan slog, pa se ovde ne može unositi ni menjati")
+                                          .arg(objectName(), m_link->master ? m_link->master->objectName() : QString()));
+}
+
+// ---------------------------------------------------------------- one row again
+
+QStringList Dataset::rowKey() const
+{
+    QStringList out;
+    for (const QString &f : m_rowKey.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!f.trimmed().isEmpty())
+            out << f.trimmed();
+    return out.isEmpty() ? defaultRowKey() : out;
+}
+
+QStringList Dataset::defaultRowKey() const
+{
+    const QString table = baseTable();
+    if (table.isEmpty() || !m_connection || !m_connection->isOpen())
+        return {};
+    QStringList pk;
+    try {
+        pk = m_connection->schema().primaryKey(table);
+    } catch (const DbError &) {
+        return {};
+    }
+    QStringList out;
+    for (const QString &k : pk) {
+        // The result column that is this key column of the base table, whatever it is called.
+        int col = -1;
+        for (int c = 0; c < m_dataColumns && col < 0; ++c)
+            if (m_store.info(c).baseTable.compare(table, Qt::CaseInsensitive) == 0
+                && m_store.info(c).baseColumn.compare(k, Qt::CaseInsensitive) == 0)
+                col = c;
+        if (col < 0) {
+            col = fieldIndex(k);
+            if (col < 0 || col >= m_dataColumns
+                || !(m_store.info(col).baseTable.isEmpty() || m_store.info(col).baseTable.compare(table, Qt::CaseInsensitive) == 0))
+                return {};
+        }
+        out << m_store.info(col).name;
+    }
+    return out;
+}
+
+std::vector<int> Dataset::keyColumns(const QStringList &fields) const
+{
+    std::vector<int> cols;
+    for (const QString &f : fields) {
+        const int c = fieldIndex(f);
+        if (c < 0 || c >= m_dataColumns)
+            throw DbError(DbError::Other, QStringLiteral("%1: polje ključa '%2' nije pronađeno").arg(objectName(), f));
+        cols.push_back(c);
+    }
+    return cols;
+}
+
+RowStore Dataset::keyStore(const std::vector<int> &cols, const QVariantList &values) const
+{
+    // The values as the key columns hold them, so rows compare cell by cell.
+    std::vector<ColumnInfo> infos;
+    for (int c : cols)
+        infos.push_back(m_store.info(c));
+    RowStore key(std::move(infos));
+    key.appendRow();
+    for (size_t i = 0; i < cols.size(); ++i) {
+        try {
+            key.setValue(0, int(i), values.at(qsizetype(i)));
+        } catch (const std::invalid_argument &) {
+            throw DbError(DbError::Other, QStringLiteral("%1: '%2' nije ispravna vrednost za polje %3")
+                                              .arg(objectName(), values.at(qsizetype(i)).toString(), m_store.info(cols[i]).name));
+        }
+    }
+    return key;
+}
+
+QVariantList Dataset::valuesOf(const std::vector<int> &cols, int storageRow) const
+{
+    QVariantList values;
+    for (int c : cols)
+        values << m_store.value(storageRow, c);
+    return values;
+}
+
+namespace {
+// One cell of `a` holds what one cell of `b` does (both NULL counts as the same).
+bool sameCell(const RowStore &a, int ra, int ca, const RowStore &b, int rb, int cb)
+{
+    const bool na = a.isNull(ra, ca), nb = b.isNull(rb, cb);
+    if (na || nb)
+        return na == nb;
+    const FieldType t = a.info(ca).type.type;
+    if (t != b.info(cb).type.type)
+        return a.value(ra, ca) == b.value(rb, cb);
+    switch (t) {
+    case FieldType::Text:
+    case FieldType::FixedText:
+    case FieldType::Memo: return a.utf8(ra, ca) == b.utf8(rb, cb);
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::LargeInt:
+    case FieldType::Boolean:
+    case FieldType::Date:
+    case FieldType::DateTime: return a.integer(ra, ca) == b.integer(rb, cb);
+    case FieldType::Decimal: return a.decimal(ra, ca) == b.decimal(rb, cb);
+    default: break;
+    }
+    return a.value(ra, ca) == b.value(rb, cb);
+}
+} // namespace
+
+int Dataset::findStorageRow(const std::vector<int> &cols, const RowStore &key) const
+{
+    for (int r : m_sorted) {
+        bool match = true;
+        for (size_t i = 0; i < cols.size() && match; ++i)
+            match = sameCell(m_store, r, cols[i], key, 0, int(i));
+        if (match)
+            return r;
+    }
+    return -1;
+}
+
+int Dataset::viewIndexOf(int storageRow) const
+{
+    const auto it = std::find(m_view.begin(), m_view.end(), storageRow);
+    return it == m_view.end() ? -1 : int(it - m_view.begin());
+}
+
+void Dataset::placeCurrent(int storageRow, int fallbackPos)
+{
+    const int i = viewIndexOf(storageRow);
+    m_pos = i >= 0 ? i : (m_view.empty() ? -1 : std::clamp(fallbackPos, 0, int(m_view.size()) - 1));
+    m_bof = m_pos <= 0;
+    m_eof = m_view.empty();
+}
+
+RowRefresh Dataset::refreshCurrent()
+{
+    checkActive();
+    checkBrowse();
+    followMaster();
+    const int r = currentStorageRow();
+    if (r < 0)
+        return RowRefresh::Absent;
+    return refreshRow(valuesOf(keyColumns(rowKey()), r));
+}
+
+RowRefresh Dataset::refreshRow(const QVariantList &keyValues)
+{
+    checkActive();
+    checkBrowse();
+    followMaster();
+    const QStringList fields = rowKey();
+    if (fields.isEmpty())
+        throw DbError(DbError::Other, QStringLiteral("%1: nije poznato koja polja određuju slog").arg(objectName()));
+    if (fields.size() != keyValues.size())
+        throw DbError(DbError::Other, QStringLiteral("%1: ključ sloga (%2) traži %3 vrednosti, a data je %4")
+                                          .arg(objectName(), fields.join(QLatin1Char(';')))
+                                          .arg(fields.size())
+                                          .arg(keyValues.size()));
+    const std::vector<int> cols = keyColumns(fields);
+    const RowStore key = keyStore(cols, keyValues);
+    QList<ColumnEquals> narrow = m_link ? linkConditions(m_link->key) : QList<ColumnEquals>();
+    for (size_t i = 0; i < cols.size(); ++i)
+        narrow << ColumnEquals{m_store.info(cols[i]).name, key.value(0, int(i))};
+
+    RowStore fresh;
+    fetch(fresh, narrow);
+    if (fresh.rowCount() > 1)
+        throw DbError(DbError::Other, QStringLiteral("%1: polja %2 ne određuju jedan slog").arg(objectName(), fields.join(QLatin1Char(';'))));
+    if (fresh.rowCount() == 1 && fresh.columnCount() != m_dataColumns)
+        throw DbError(DbError::Other, QStringLiteral("%1: upit je dao drugačije kolone nego pri otvaranju").arg(objectName()));
+
+    const int cur = currentStorageRow();
+    const int oldPos = m_pos;
+    int r = findStorageRow(cols, key);
+    const int oldView = r >= 0 ? viewIndexOf(r) : -1;
+
+    if (fresh.rowCount() == 0) {
+        if (r < 0)
+            return RowRefresh::Absent;
+        m_deleted[size_t(r)] = 1;
+        m_sorted.erase(std::find(m_sorted.begin(), m_sorted.end(), r));
+        if (oldView >= 0)
+            m_view.erase(m_view.begin() + oldView);
+        placeCurrent(cur, oldPos);
+        if (m_disabled == 0) {
+            if (oldView >= 0)
+                emit rowRemoved(oldView);
+            if (cur == r)
+                emit currentChanged();
+        }
+        return RowRefresh::Removed;
+    }
+
+    // The new values converted first, so a failure leaves the row as it was. A column
+    // typed by its values widens as a read would widen it (an integer sum meeting a real).
+    std::vector<ColumnInfo> infos;
+    std::vector<FieldType> widen(size_t(m_dataColumns), FieldType::Unknown);
+    for (int c = 0; c < m_dataColumns; ++c) {
+        ColumnInfo ci = m_store.info(c);
+        const FieldType had = ci.type.type, got = fresh.info(c).type.type;
+        if (ci.typeFromData && had != got && !fresh.isNull(0, c)) {
+            if (had == FieldType::Unknown || (isIntegerType(had) && got == FieldType::Float)
+                || (isNumericType(had) && isTextType(got)))
+                widen[size_t(c)] = ci.type.type = got;
+        }
+        infos.push_back(ci);
+    }
+    RowStore row(std::move(infos));
+    row.appendRow();
+    for (int c = 0; c < m_dataColumns; ++c) {
+        try {
+            row.setValue(0, c, fresh.value(0, c));
+        } catch (const std::invalid_argument &) {
+            throw DbError(DbError::Other, QStringLiteral("%1: vrednost kolone %2 se ne može pročitati").arg(objectName(), m_store.info(c).name));
+        }
+    }
+    for (int c = 0; c < m_dataColumns; ++c)
+        if (widen[size_t(c)] != FieldType::Unknown)
+            m_store.promote(c, widen[size_t(c)]);
+
+    const bool isNew = r < 0;
+    if (isNew) {
+        r = m_store.appendRow();
+        m_deleted.push_back(0);
+    } else {
+        m_sorted.erase(std::find(m_sorted.begin(), m_sorted.end(), r));
+    }
+    for (int c = 0; c < m_dataColumns; ++c)
+        m_store.setValue(r, c, row.value(0, c));
+    computeCalculatedRow(r);
+    const auto less = [this](int a, int b) { return rowLess(a, b); };
+    m_sorted.insert(std::lower_bound(m_sorted.begin(), m_sorted.end(), r, less), r);
+    const bool visible = !m_filtered || rowPasses(r);
+
+    // A row that moves is taken out and put in again, each step said as it is done.
+    if (oldView >= 0) {
+        m_view.erase(m_view.begin() + oldView);
+        const int at = visible ? int(std::lower_bound(m_view.begin(), m_view.end(), r, less) - m_view.begin()) : -1;
+        if (at == oldView) {
+            m_view.insert(m_view.begin() + at, r);
+            placeCurrent(cur, oldPos);
+            if (m_disabled == 0)
+                emit rowChanged(at);
+        } else {
+            placeCurrent(cur, oldPos);
+            if (m_disabled == 0)
+                emit rowRemoved(oldView);
+            if (at >= 0) {
+                m_view.insert(m_view.begin() + at, r);
+                placeCurrent(cur, oldPos);
+                if (m_disabled == 0)
+                    emit rowInserted(at);
+            }
+        }
+    } else if (visible) {
+        const int at = int(std::lower_bound(m_view.begin(), m_view.end(), r, less) - m_view.begin());
+        m_view.insert(m_view.begin() + at, r);
+        placeCurrent(cur, oldPos);
+        if (m_disabled == 0)
+            emit rowInserted(at);
+    }
+    if (m_disabled == 0 && (cur == r || currentStorageRow() != cur))
+        emit currentChanged();
+    return isNew ? RowRefresh::Inserted : RowRefresh::Updated;
 }

@@ -70,9 +70,57 @@ struct FilterCondition {
 using Bookmark = int; // the row's place in the dataset's own storage, stable across sort and filter
 constexpr Bookmark InvalidBookmark = -1;
 
+// One pair of a master–detail link: the detail's field holds the master's field value
+// (contacts `Partner` <- partners `Sifra`).
+struct FieldLink {
+    QString detailField;
+    QString masterField;
+};
+
+// A result column equal to a value. A dataset narrows its own statement with these
+// (to its master's row, or to one row's key) by wrapping it:
+//   SELECT * FROM (<statement>) WHERE column = :value AND ...
+// so the statement stays whole and every value is bound.
+struct ColumnEquals {
+    QString column;
+    QVariant value;
+};
+
+// What refreshRow() found.
+enum class RowRefresh {
+    Updated,  // the row was there and is now as the database has it
+    Inserted, // the database has a row the dataset did not: added in sort order
+    Removed,  // the dataset had a row the database no longer has: removed
+    Absent    // neither has it
+};
+
+// The order sort gives two cells of one column: <0, 0, >0. A strict weak ordering
+// for every type: NULL first, then a float's NaN, then values; texts in Serbian
+// order without case (ties broken by their bytes).
+int compareCells(const RowStore &store, int col, int rowA, int rowB);
+
 // A static client-side cursor over a query's rows: the semantics the screens
 // expect of a dataset. post() and deleteRecord() write the base table only,
 // keyed by its primary key.
+//
+// Master–detail. A detail follows the current row of its master:
+//     items->setMaster(receipts, {{QStringLiteral("Oznaka"), QStringLiteral("Oznaka")},
+//                                 {QStringLiteral("Broj"), QStringLiteral("Broj")}});
+// The detail's statement lists every row; the detail narrows it to the master's
+// values itself (see ColumnEquals), so its SQL names no link parameters, and it
+// must give the link fields under their own, distinct names. It reads once the
+// master's cursor rests (a short single-shot timer restarted on every move of the
+// master), so holding an arrow key through a thousand masters runs one query;
+// any use by code (open, navigation, locate, field values, recordCount, append,
+// edit, refreshRow) first brings it up to date at once, so code never sees rows
+// of another master row. After a read it stands on its first row and says
+// dataReset and currentChanged. While the master has no row, is inserting one not
+// yet posted, or is closed, the detail is empty and refuses append and edit; a new
+// detail row starts with the master's values in its link fields. A master that
+// reads its rows again (requery, open) makes the detail read again too.
+// A grid model must read a detail through loadedRecordCount() and the cell
+// accessors (valueAt, displayTextAt, isNullAt), which never query: painting never
+// brings a detail up to date, the timer or code does.
 class Dataset : public QObject {
     Q_OBJECT
 public:
@@ -84,7 +132,7 @@ public:
     Connection *connection() const { return m_connection; }
     void setCommandText(const QString &sql);
     QString commandText() const { return m_sql; }
-    void setParameter(const QString &name, const QVariant &value);
+    virtual void setParameter(const QString &name, const QVariant &value);
     QVariant parameter(const QString &name) const;
     void clearParameters() { m_params.clear(); }
     const QVariantMap &parameters() const { return m_params; }
@@ -101,6 +149,32 @@ public:
     void addCalculatedField(const QString &name, FieldType type,
                             std::function<QVariant(const Dataset &, int storageRow)> calc, int scale = 0);
 
+    // Master–detail (see the class comment). Links field pairs of this detail to
+    // the master's; a null master ends the link. Fields are checked when rows are read.
+    void setMaster(Dataset *master, const QList<FieldLink> &links);
+    void clearMaster() { setMaster(nullptr, {}); }
+    Dataset *master() const;
+    QList<FieldLink> masterLinks() const;
+    // How long the master's cursor must rest before the detail reads (ms); 0 reads
+    // at once on every move.
+    void setMasterDelay(int msec);
+    int masterDelay() const;
+    // Whether append and edit are possible now (open, not read-only, a master row).
+    bool canModify() const;
+
+    // The fields that identify a row ("Oznaka;Broj"): what refreshRow() and
+    // requery() find a row by. Without one, the base table's primary key.
+    void setRowKey(const QString &fields) { m_rowKey = fields; }
+    QStringList rowKey() const;
+    // Reads one row again by its key values, running the dataset's own statement
+    // narrowed to that key, so joined and computed columns come back too. The row
+    // is replaced in place and moved to its place in the sort order (or added when
+    // new, removed when gone); sort, filter and the current row stay. Says
+    // rowChanged, rowInserted or rowRemoved (a moved row: removed, then inserted),
+    // never dataReset.
+    RowRefresh refreshRow(const QVariantList &keyValues);
+    RowRefresh refreshCurrent(); // the current row, by the key it has
+
     // Opening
     void open();
     void close();
@@ -110,11 +184,11 @@ public:
     bool isEditing() const { return m_state == DatasetState::Insert || m_state == DatasetState::Edit; }
 
     // Navigation
-    int recordCount() const { return int(m_view.size()); }
-    int recNo() const { return m_pos + 1; } // 1-based; 0 when empty
-    bool isEmpty() const { return m_view.empty(); }
-    bool bof() const { return m_bof; }
-    bool eof() const { return m_eof; }
+    int recordCount() const { followMaster(); return int(m_view.size()); }
+    int recNo() const { followMaster(); return m_pos + 1; } // 1-based; 0 when empty
+    bool isEmpty() const { followMaster(); return m_view.empty(); }
+    bool bof() const { followMaster(); return m_bof; }
+    bool eof() const { followMaster(); return m_eof; }
     void first();
     void last();
     void next();
@@ -163,7 +237,9 @@ public:
     QVariant fieldValue(const QString &name) const { return fieldByName(name).value(); }
     int fieldIndex(const QString &name) const;
 
-    // Cells by place in the current order, for the grid (no movement).
+    // Cells by place in the current order, for the grid: no movement, and never a
+    // query (a detail shows what it holds until it reads again).
+    int loadedRecordCount() const { return int(m_view.size()); }
     QVariant valueAt(int viewRow, int col) const;
     QString displayTextAt(int viewRow, int col) const;
     bool isNullAt(int viewRow, int col) const;
@@ -181,19 +257,29 @@ public:
     static QString displayTextOf(const QVariant &v, FieldType t, int scale, const QString &format);
 
 protected:
-    // Reads the rows; stored-procedure datasets supply their own.
-    virtual void fetch(RowStore &out);
+    // Reads the rows, narrowed by `narrow` when it is not empty; stored-procedure
+    // datasets supply their own.
+    virtual void fetch(RowStore &out, const QList<ColumnEquals> &narrow);
+    // The row key when none is set: the base table's primary key.
+    virtual QStringList defaultRowKey() const;
     const QHash<QString, TypeInfo> &declaredTypes() const { return m_types; }
+    // Runs `sql`, wrapped in the conditions when there are any.
+    static void selectNarrowed(Connection &c, const QString &sql, const QVariantMap &params,
+                               const QHash<QString, TypeInfo> *types, const QList<ColumnEquals> &narrow,
+                               RowStore &out);
+    // Keeps the rows that meet the conditions (for rows that code, not a statement, made).
+    static void narrowInMemory(RowStore &rows, const QList<ColumnEquals> &narrow);
 
 signals:
+    // Each is said after the change, with the dataset already in its new state.
     void stateChanged();
     void beforePost();               // controls hand over what the user typed
     void currentChanged();           // another row became current
     void fieldChanged(int field);    // a value of the current row changed
-    void dataReset();                // opened, closed, requeried, sorted or filtered
-    void rowChanged(int viewRow);    // a posted edit
-    void rowInserted(int viewRow);   // a posted insert
-    void rowRemoved(int viewRow);    // a deletion
+    void dataReset();                // opened, closed, requeried, sorted, filtered, or a detail read again
+    void rowChanged(int viewRow);    // a posted edit, a refreshed row
+    void rowInserted(int viewRow);   // a posted insert, a refreshed row that is new or moved
+    void rowRemoved(int viewRow);    // a deletion, a refreshed row that is gone or moved
 
 private:
     friend class Field;
@@ -201,9 +287,40 @@ private:
         int col;
         bool desc;
     };
-    void load();
+    struct MasterLink;
+    // The master's row a detail reads for: its link values, and which read of the
+    // master's rows they come from.
+    struct MasterKey {
+        bool hasRow = false;
+        QVariantList values;
+        quint64 serial = 0;
+        bool operator==(const MasterKey &o) const;
+    };
+    void followMaster() const
+    {
+        if (m_link)
+            syncWithMaster();
+    }
+    void syncWithMaster() const;
+    void readForMaster(); // reads again unless the rows are already the master row's
+    void masterMoved();
+    void masterRested();
+    MasterKey masterKey(bool bringMasterUpToDate) const;
+    QList<ColumnEquals> linkConditions(const MasterKey &k) const;
+    void showNoMasterRow(const MasterKey &k);
+    void clearRows();
+    void checkMasterRow() const;
+    void load(const QList<ColumnEquals> &narrow);
+    std::vector<int> keyColumns(const QStringList &fields) const;
+    RowStore keyStore(const std::vector<int> &cols, const QVariantList &values) const;
+    QVariantList valuesOf(const std::vector<int> &cols, int storageRow) const;
+    int findStorageRow(const std::vector<int> &cols, const RowStore &key) const;
+    bool rowLess(int a, int b) const;
+    int viewIndexOf(int storageRow) const;
+    void placeCurrent(int storageRow, int fallbackPos);
     void rebuildFields();
     void computeCalculated(int fromRow);
+    void computeCalculatedRow(int row);
     void applySort();
     void resolveSortKeys();
     void applyFilter(bool keepPlace);
@@ -225,6 +342,11 @@ private:
     QString m_sql;
     QVariantMap m_params;
     QString m_baseTable;
+    QString m_rowKey;
+    std::unique_ptr<MasterLink> m_link;
+    int m_masterDelay = 150;
+    quint64 m_loadSerial = 0; // counts reads, so a detail knows its master read again
+    bool m_following = false;
     Connection *m_connection = nullptr;
     bool m_readOnly = false;
     QHash<QString, QString> m_labels;

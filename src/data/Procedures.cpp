@@ -4,8 +4,9 @@
 #include "Schema.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QRegularExpression>
-#include <mutex>
+#include <cmath>
 
 namespace {
 
@@ -19,7 +20,7 @@ ColumnInfo col(const QString &name, FieldType t, int size = 0, int scale = 0)
     return c;
 }
 
-QString param(const QVariantMap &p, const QString &name)
+QString textParam(const QVariantMap &p, const QString &name)
 {
     for (auto it = p.begin(); it != p.end(); ++it)
         if (it.key().compare(name, Qt::CaseInsensitive) == 0)
@@ -43,9 +44,9 @@ QStringList tableList(const QString &text)
 
 void spNadji(Connection &c, const QVariantMap &p, RowStore &out)
 {
-    const QString sta = SqlText::checkedExpression(param(p, QStringLiteral("sta")));
-    const QString odakle = SqlText::checkedIdentifier(param(p, QStringLiteral("odakle")));
-    const QString uslov = param(p, QStringLiteral("uslov")).trimmed();
+    const QString sta = SqlText::checkedExpression(textParam(p, QStringLiteral("sta")));
+    const QString odakle = SqlText::checkedIdentifier(textParam(p, QStringLiteral("odakle")));
+    const QString uslov = textParam(p, QStringLiteral("uslov")).trimmed();
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(sta, odakle);
     if (!uslov.isEmpty())
         sql += QStringLiteral(" WHERE ") + SqlText::checkedExpression(uslov);
@@ -57,8 +58,8 @@ void spNadji(Connection &c, const QVariantMap &p, RowStore &out)
 void spVratiNotNullDefValue(Connection &c, const QVariantMap &p, RowStore &out)
 {
     out = RowStore({col(QStringLiteral("TABLE_NAME"), FieldType::Text, 128), col(QStringLiteral("COLUMN_NAME"), FieldType::Text, 128)});
-    const QString column = param(p, QStringLiteral("column_name")).trimmed();
-    for (const QString &t : tableList(param(p, QStringLiteral("Tabele")))) {
+    const QString column = textParam(p, QStringLiteral("column_name")).trimmed();
+    for (const QString &t : tableList(textParam(p, QStringLiteral("Tabele")))) {
         for (const SchemaColumn &sc : c.schema().columns(t)) {
             if (!sc.notNull || sc.hasDefault)
                 continue;
@@ -74,7 +75,7 @@ void spVratiNotNullDefValue(Connection &c, const QVariantMap &p, RowStore &out)
 void spVratiKoloneSaDefValue(Connection &c, const QVariantMap &p, RowStore &out)
 {
     out = RowStore({col(QStringLiteral("COLUMN_NAME"), FieldType::Text, 128), col(QStringLiteral("COLUMN_DEF"), FieldType::Text, 4000)});
-    for (const QString &t : tableList(param(p, QStringLiteral("Tabele")))) {
+    for (const QString &t : tableList(textParam(p, QStringLiteral("Tabele")))) {
         for (const SchemaColumn &sc : c.schema().columns(t)) {
             if (!sc.hasDefault)
                 continue;
@@ -88,7 +89,7 @@ void spVratiKoloneSaDefValue(Connection &c, const QVariantMap &p, RowStore &out)
 void spPrimarniKljucevi(Connection &c, const QVariantMap &p, RowStore &out)
 {
     out = RowStore({col(QStringLiteral("COLUMN_NAME"), FieldType::Text, 128)});
-    const QString t = param(p, QStringLiteral("table_name")).trimmed();
+    const QString t = textParam(p, QStringLiteral("table_name")).trimmed();
     if (t.isEmpty())
         return;
     for (const QString &k : c.schema().primaryKey(SqlText::checkedIdentifier(t))) {
@@ -101,10 +102,10 @@ void spKolone(Connection &c, const QVariantMap &p, RowStore &out)
 {
     out = RowStore({col(QStringLiteral("COLUMN_NAME"), FieldType::Text, 128), col(QStringLiteral("NULLABLE"), FieldType::SmallInt),
                     col(QStringLiteral("COLUMN_DEF"), FieldType::Text, 4000), col(QStringLiteral("IS_NULLABLE"), FieldType::FixedText, 254)});
-    const QString t = param(p, QStringLiteral("table_name")).trimmed();
+    const QString t = textParam(p, QStringLiteral("table_name")).trimmed();
     if (t.isEmpty())
         return;
-    const QString pattern = param(p, QStringLiteral("column_name")).trimmed();
+    const QString pattern = textParam(p, QStringLiteral("column_name")).trimmed();
     QRegularExpression re;
     if (!pattern.isEmpty() && pattern != QLatin1String("%")) {
         // LIKE wildcards; escaping first would have hidden '%' behind a backslash.
@@ -169,43 +170,7 @@ void spConvertLatinToCyrillic(Connection &, const QVariantMap &p, RowStore &out)
 {
     out = RowStore({col(QStringLiteral("Latinica"), FieldType::Text, 200)});
     const int r = out.appendRow();
-    out.setValue(r, 0, latinToCyrillic(param(p, QStringLiteral("latin"))));
-}
-
-struct Registry {
-    QList<Procedure> list;
-    Registry()
-    {
-        auto text = [](const char *n, int size) { return ProcedureParam{QString::fromLatin1(n), FieldType::Text, size}; };
-        auto code = [&](const char *name, QList<ProcedureParam> params, auto run) {
-            list << Procedure{QString::fromLatin1(name), std::move(params), QString(), run, {}};
-        };
-        code("sp_Nadji", {text("sta", 100), text("odakle", 100), text("uslov", 100)}, spNadji);
-        list << Procedure{QStringLiteral("sp_Tarife"),
-                          {{QStringLiteral("tarifa"), FieldType::Integer, 0}, {QStringLiteral("datum"), FieldType::DateTime, 0}},
-                          QStringLiteral("SELECT Sifra, VaziOd, Procenat FROM _TarifeDatum "
-                                         "WHERE Sifra = CAST(:tarifa AS INTEGER) AND VaziOd <= CAST(:datum AS DATE) "
-                                         "ORDER BY VaziOd DESC LIMIT 1"),
-                          {},
-                          {}};
-        code("sp_VratiNotNullDefValue", {text("Tabele", 1000), text("column_name", 384)}, spVratiNotNullDefValue);
-        code("sp_VratiKoloneSaDefValue", {text("Tabele", 1000)}, spVratiKoloneSaDefValue);
-        code("sp_PrimarniKljucevi", {text("table_name", 128), text("table_owner", 128), text("table_qualifier", 128)},
-             spPrimarniKljucevi);
-        code("sp_Kolone",
-             {text("table_name", 384), text("table_owner", 384), text("table_qualifier", 128), text("column_name", 384),
-              {QStringLiteral("ODBCVer"), FieldType::Integer, 0}},
-             spKolone);
-        code("sp_VratiMaxGodinu", {}, spVratiMaxGodinu);
-        code("sp_VratiKatalogGodine", {}, spVratiKatalogGodine);
-        code("sp_ConvertLatinToCyrillic", {text("latin", 200)}, spConvertLatinToCyrillic);
-    }
-};
-
-Registry &registry()
-{
-    static Registry r;
-    return r;
+    out.setValue(r, 0, latinToCyrillic(textParam(p, QStringLiteral("latin"))));
 }
 
 QString plainName(const QString &name)
@@ -217,14 +182,339 @@ QString plainName(const QString &name)
     return n;
 }
 
+QString bareName(const QString &name)
+{
+    QString n = name.trimmed();
+    if (n.startsWith(QLatin1Char('@')) || n.startsWith(QLatin1Char(':')))
+        n.remove(0, 1);
+    return n;
+}
+
+QString expected(FieldType t)
+{
+    switch (t) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::LargeInt: return QStringLiteral("ceo broj");
+    case FieldType::Float:
+    case FieldType::Decimal: return QStringLiteral("broj");
+    case FieldType::Date:
+    case FieldType::DateTime: return QStringLiteral("datum");
+    case FieldType::Boolean: return QStringLiteral("da ili ne");
+    case FieldType::Text:
+    case FieldType::FixedText:
+    case FieldType::Memo: return QStringLiteral("tekst");
+    default: break;
+    }
+    return QStringLiteral("vrednost");
+}
+
+[[noreturn]] void wrongValue(const Procedure &p, const ProcedureParam &pp, const QVariant &v)
+{
+    throw DbError(DbError::Other, QStringLiteral("%1: parametar @%2 ne prima vrednost '%3' (očekuje se %4)")
+                                      .arg(p.name, pp.name, v.toString(), expected(pp.type)));
+}
+
+[[noreturn]] void unknownParameter(const Procedure &p, const QString &name)
+{
+    QStringList known;
+    for (const ProcedureParam &pp : p.params)
+        known << QLatin1Char('@') + pp.name;
+    throw DbError(DbError::Other, QStringLiteral("%1: nema parametar @%2 (ima: %3)")
+                                      .arg(p.name, bareName(name), known.isEmpty() ? QStringLiteral("nijedan") : known.join(QStringLiteral(", "))));
+}
+
+// "2024-01-05 17:30:00" or "2024-01-05T17:30:00"; invalid otherwise.
+QDateTime momentFromText(const QString &t)
+{
+    const QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
+    return dt.isValid() ? dt : QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// "2024-01-05", "05.01.2024", "5.1.2024", or the day of a moment; invalid otherwise.
+QDate dateFromText(const QString &t)
+{
+    if (t.size() > 10)
+        return momentFromText(t).date();
+    QDate d = QDate::fromString(t, Qt::ISODate);
+    if (!d.isValid())
+        d = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+    if (!d.isValid())
+        d = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
+    return d;
+}
+
+bool isWholeNumberType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong: return true;
+    default: break;
+    }
+    return false;
+}
+
+QList<Procedure> &entries()
+{
+    static QList<Procedure> list;
+    return list;
+}
+
+void addChecked(const Procedure &in)
+{
+    Procedure p = in;
+    p.name = plainName(p.name);
+    if (p.name.isEmpty())
+        throw DbError(DbError::Other, QStringLiteral("Procedura bez imena"));
+    if (p.sql.trimmed().isEmpty() == !p.run)
+        throw DbError(DbError::Other, QStringLiteral("%1: procedura je ili upit ili kod").arg(p.name));
+    for (int i = 0; i < p.params.size(); ++i) {
+        const ProcedureParam &pp = p.params.at(i);
+        if (pp.name.isEmpty() || pp.type == FieldType::Unknown)
+            throw DbError(DbError::Other, QStringLiteral("%1: parametar bez imena ili tipa").arg(p.name));
+        for (int j = 0; j < i; ++j)
+            if (p.params.at(j).name.compare(pp.name, Qt::CaseInsensitive) == 0)
+                throw DbError(DbError::Other, QStringLiteral("%1: parametar @%2 je naveden dva puta").arg(p.name, pp.name));
+    }
+    for (const QString &n : SqlText::parameterNames(p.sql))
+        if (!p.findParam(n))
+            throw DbError(DbError::Other, QStringLiteral("%1: upit koristi parametar :%2 koji nije naveden").arg(p.name, n));
+    if (!p.conditionParam.isEmpty()) {
+        const ProcedureParam *c = p.findParam(p.conditionParam);
+        if (!c || !isTextType(c->type))
+            throw DbError(DbError::Other, QStringLiteral("%1: uslov @%2 nije tekstualni parametar").arg(p.name, p.conditionParam));
+    }
+    for (Procedure &q : entries())
+        if (q.name.compare(p.name, Qt::CaseInsensitive) == 0) {
+            q = p;
+            return;
+        }
+    entries() << p;
+}
+
+// The framework's procedures (the common data module's).
+void declareCommon()
+{
+    const FieldType text = FieldType::Text;
+    addChecked(Procedure::code(QStringLiteral("sp_Nadji"), spNadji)
+                   .param(QStringLiteral("sta"), text, 100)
+                   .param(QStringLiteral("odakle"), text, 100)
+                   .param(QStringLiteral("uslov"), text, 100)
+                   .condition(QStringLiteral("uslov")));
+    addChecked(Procedure::query(QStringLiteral("sp_Tarife"),
+                                QStringLiteral("SELECT Sifra, VaziOd, Procenat FROM _TarifeDatum "
+                                               "WHERE Sifra = CAST(:tarifa AS INTEGER) AND VaziOd <= CAST(:datum AS DATE) "
+                                               "ORDER BY VaziOd DESC LIMIT 1"))
+                   .param(QStringLiteral("tarifa"), FieldType::Integer)
+                   .param(QStringLiteral("datum"), FieldType::DateTime));
+    addChecked(Procedure::code(QStringLiteral("sp_VratiNotNullDefValue"), spVratiNotNullDefValue)
+                   .param(QStringLiteral("Tabele"), text, 1000)
+                   .param(QStringLiteral("column_name"), text, 384));
+    addChecked(Procedure::code(QStringLiteral("sp_VratiKoloneSaDefValue"), spVratiKoloneSaDefValue)
+                   .param(QStringLiteral("Tabele"), text, 1000));
+    addChecked(Procedure::code(QStringLiteral("sp_PrimarniKljucevi"), spPrimarniKljucevi)
+                   .param(QStringLiteral("table_name"), text, 128)
+                   .param(QStringLiteral("table_owner"), text, 128)
+                   .param(QStringLiteral("table_qualifier"), text, 128));
+    addChecked(Procedure::code(QStringLiteral("sp_Kolone"), spKolone)
+                   .param(QStringLiteral("table_name"), text, 384)
+                   .param(QStringLiteral("table_owner"), text, 384)
+                   .param(QStringLiteral("table_qualifier"), text, 128)
+                   .param(QStringLiteral("column_name"), text, 384)
+                   .param(QStringLiteral("ODBCVer"), FieldType::Integer));
+    addChecked(Procedure::code(QStringLiteral("sp_VratiMaxGodinu"), spVratiMaxGodinu));
+    addChecked(Procedure::code(QStringLiteral("sp_VratiKatalogGodine"), spVratiKatalogGodine));
+    addChecked(Procedure::code(QStringLiteral("sp_ConvertLatinToCyrillic"), spConvertLatinToCyrillic)
+                   .param(QStringLiteral("latin"), text, 200));
+}
+
+void ensureCommon()
+{
+    static const bool done = [] {
+        declareCommon();
+        return true;
+    }();
+    (void)done;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------- Procedure
+
+Procedure Procedure::query(const QString &name, const QString &sql)
+{
+    Procedure p;
+    p.name = name;
+    p.sql = sql;
+    return p;
+}
+
+Procedure Procedure::code(const QString &name, ProcedureCode run)
+{
+    Procedure p;
+    p.name = name;
+    p.run = std::move(run);
+    return p;
+}
+
+Procedure &Procedure::param(const QString &n, FieldType type, int size, int scale)
+{
+    params << ProcedureParam{bareName(n), type, size, scale};
+    return *this;
+}
+
+Procedure &Procedure::column(const QString &n, FieldType type, int size, int scale)
+{
+    TypeInfo t;
+    t.type = type;
+    t.scale = scale;
+    t.size = size;
+    types.insert(n, t);
+    return *this;
+}
+
+Procedure &Procedure::key(const QString &fields)
+{
+    rowKey = fields;
+    return *this;
+}
+
+Procedure &Procedure::condition(const QString &p)
+{
+    conditionParam = bareName(p);
+    return *this;
+}
+
+const ProcedureParam *Procedure::findParam(const QString &n) const
+{
+    const QString b = bareName(n);
+    for (const ProcedureParam &pp : params)
+        if (pp.name.compare(b, Qt::CaseInsensitive) == 0)
+            return &pp;
+    return nullptr;
+}
+
+QVariant Procedure::checkedValue(const ProcedureParam &pp, const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant(); // missing: NULL
+    const int id = v.typeId();
+    const bool isDecimal = v.userType() == qMetaTypeId<Decimal>();
+    const bool isWhole = isWholeNumberType(id);
+    const bool isReal = id == QMetaType::Double || id == QMetaType::Float;
+    const bool isString = id == QMetaType::QString;
+    switch (pp.type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::LargeInt: {
+        qint64 n = 0;
+        bool ok = false;
+        if (isWhole) {
+            n = v.toLongLong(&ok);
+        } else if (isDecimal) {
+            const Decimal d = v.value<Decimal>();
+            ok = d.rescaled(0) == d;
+            n = d.rescaled(0).units();
+        } else if (isReal) {
+            const double x = v.toDouble();
+            ok = std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.0e18;
+            n = ok ? qint64(x) : 0;
+        } else if (isString) {
+            n = v.toString().trimmed().toLongLong(&ok);
+        }
+        const qint64 limit = pp.type == FieldType::SmallInt ? 32767 : pp.type == FieldType::Integer ? 2147483647LL : 0;
+        if (!ok || (limit && (n > limit || n < -limit - 1)))
+            wrongValue(*this, pp, v);
+        return pp.type == FieldType::LargeInt ? QVariant(qlonglong(n)) : QVariant(int(n));
+    }
+    case FieldType::Decimal:
+    case FieldType::Float: {
+        std::optional<Decimal> d;
+        if (isDecimal)
+            d = v.value<Decimal>();
+        else if (isWhole)
+            d = Decimal::fromInt(v.toLongLong());
+        else if (isReal && std::isfinite(v.toDouble()))
+            return pp.type == FieldType::Float ? QVariant(v.toDouble())
+                                               : QVariant::fromValue(Decimal::fromDouble(v.toDouble(), pp.scale > 0 ? pp.scale : 6));
+        else if (isString) {
+            d = Decimal::parse(v.toString());
+            if (!d)
+                d = Decimal::parseUser(v.toString());
+        }
+        if (!d)
+            wrongValue(*this, pp, v);
+        if (pp.type == FieldType::Float)
+            return d->toDouble();
+        return QVariant::fromValue(pp.scale > 0 ? d->rescaled(pp.scale) : *d);
+    }
+    case FieldType::Boolean: {
+        if (id == QMetaType::Bool)
+            return v.toBool();
+        if (isWhole && (v.toLongLong() == 0 || v.toLongLong() == 1))
+            return v.toLongLong() == 1;
+        if (isString) {
+            const QString s = v.toString().trimmed().toLower();
+            if (s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("da"))
+                return true;
+            if (s == QLatin1String("0") || s == QLatin1String("false") || s == QLatin1String("ne"))
+                return false;
+        }
+        wrongValue(*this, pp, v);
+    }
+    case FieldType::Date:
+    case FieldType::DateTime: {
+        // Stored dates are whole days: a date parameter takes the day of a moment.
+        // A date edit left empty gives no date: missing, as a NULL.
+        if (id == QMetaType::QDate)
+            return v.toDate().isValid() ? v : QVariant();
+        if (id == QMetaType::QDateTime)
+            return !v.toDateTime().isValid() ? QVariant() : pp.type == FieldType::Date ? QVariant(v.toDateTime().date()) : v;
+        if (isString) {
+            const QString t = v.toString().trimmed();
+            if (t.isEmpty())
+                return QVariant();
+            if (pp.type == FieldType::DateTime && t.size() > 10) {
+                const QDateTime dt = momentFromText(t);
+                if (dt.isValid())
+                    return dt;
+            }
+            const QDate d = dateFromText(t);
+            if (d.isValid())
+                return d;
+        }
+        wrongValue(*this, pp, v);
+    }
+    case FieldType::Text:
+    case FieldType::FixedText:
+    case FieldType::Memo:
+        if (isDecimal)
+            return v.value<Decimal>().toString();
+        if (id == QMetaType::QDate)
+            return v.toDate().toString(Qt::ISODate);
+        if (isString || isWhole || isReal || id == QMetaType::Bool || id == QMetaType::QChar)
+            return v.toString();
+        wrongValue(*this, pp, v);
+    default: break;
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------- catalogue
 
 namespace ProcedureCatalog {
 
 const Procedure *find(const QString &name)
 {
+    ensureCommon();
     const QString n = plainName(name);
-    for (const Procedure &p : registry().list)
+    for (const Procedure &p : entries())
         if (p.name.compare(n, Qt::CaseInsensitive) == 0)
             return &p;
     return nullptr;
@@ -232,21 +522,17 @@ const Procedure *find(const QString &name)
 
 QStringList names()
 {
+    ensureCommon();
     QStringList out;
-    for (const Procedure &p : registry().list)
+    for (const Procedure &p : entries())
         out << p.name;
     return out;
 }
 
 void add(const Procedure &p)
 {
-    auto &l = registry().list;
-    for (Procedure &q : l)
-        if (q.name.compare(p.name, Qt::CaseInsensitive) == 0) {
-            q = p;
-            return;
-        }
-    l << p;
+    ensureCommon();
+    addChecked(p);
 }
 
 } // namespace ProcedureCatalog
@@ -267,17 +553,61 @@ const Procedure &StoredProc::procedure() const
     return *p;
 }
 
-void StoredProc::fetch(RowStore &out)
+void StoredProc::setParameter(const QString &name, const QVariant &value)
+{
+    if (const Procedure *p = ProcedureCatalog::find(m_procName)) {
+        if (const ProcedureParam *pp = p->findParam(name)) {
+            Dataset::setParameter(pp->name, p->checkedValue(*pp, value));
+            return;
+        }
+        // A condition's own values are known once the condition is: checked when it runs.
+        if (p->conditionParam.isEmpty())
+            unknownParameter(*p, name);
+    }
+    Dataset::setParameter(name, value);
+}
+
+QVariantMap StoredProc::checkedParameters(const Procedure &p) const
+{
+    QStringList conditionValues;
+    if (!p.conditionParam.isEmpty())
+        conditionValues = SqlText::parameterNames(parameter(p.conditionParam).toString());
+    QVariantMap out;
+    for (auto it = parameters().begin(); it != parameters().end(); ++it) {
+        if (const ProcedureParam *pp = p.findParam(it.key())) {
+            out.insert(pp->name, p.checkedValue(*pp, it.value()));
+            continue;
+        }
+        if (!conditionValues.contains(it.key(), Qt::CaseInsensitive))
+            unknownParameter(p, it.key());
+        out.insert(it.key(), it.value());
+    }
+    return out;
+}
+
+void StoredProc::fetch(RowStore &out, const QList<ColumnEquals> &narrow)
 {
     const Procedure &p = procedure();
+    const QVariantMap params = checkedParameters(p);
     if (p.run) {
-        p.run(*connection(), parameters(), out);
+        p.run(*connection(), params, out);
+        narrowInMemory(out, narrow);
         return;
     }
     QHash<QString, TypeInfo> types = p.types;
     for (auto it = declaredTypes().begin(); it != declaredTypes().end(); ++it)
         types.insert(it.key(), it.value());
-    connection()->exec(p.sql, parameters(), &out, types.isEmpty() ? nullptr : &types);
+    selectNarrowed(*connection(), p.sql, params, types.isEmpty() ? nullptr : &types, narrow, out);
+}
+
+QStringList StoredProc::defaultRowKey() const
+{
+    const Procedure *p = ProcedureCatalog::find(m_procName);
+    QStringList out;
+    if (p)
+        for (const QString &f : p->rowKey.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            out << f.trimmed();
+    return out.isEmpty() ? Dataset::defaultRowKey() : out;
 }
 
 void StoredProc::execProc()
@@ -285,11 +615,12 @@ void StoredProc::execProc()
     if (!connection() || !connection()->isOpen())
         throw DbError(DbError::ConnectionFailed, QStringLiteral("Procedura %1 nema otvorenu vezu sa bazom").arg(m_procName));
     const Procedure &p = procedure();
+    const QVariantMap params = checkedParameters(p);
     RowStore ignored;
     if (p.run)
-        p.run(*connection(), parameters(), ignored);
+        p.run(*connection(), params, ignored);
     else
-        connection()->exec(p.sql, parameters());
+        connection()->exec(p.sql, params);
 }
 
 QString latinToCyrillic(const QString &latin)
