@@ -5,6 +5,8 @@
 #include "data/DbError.h"
 #include "data/RowStore.h"
 
+#include <QRegularExpression>
+
 QByteArray ExchangeRateRequestBody(const QDate &day, const QString &clientIP)
 {
     return "datum=" + Web::formValue(day.toString(QStringLiteral("dd.MM.yyyy"))) + "&" + "vrsta=1&" + "eksport=html&"
@@ -64,7 +66,11 @@ void StoreExchangeRates(const QStringList &values, const QString &connectionStri
         const QString rateText = values[i + 6];
         if (sifDev.size() > 3)
             throw DbError(DbError::ConstraintFailed, QStringLiteral("Šifra valute \"%1\" je duža od 3 znaka").arg(sifDev));
-        const auto parsed = Decimal::parse(rateText.trimmed());
+        // A plain number with at most one decimal point: "1.117.87" (a grouped
+        // "1.117,87") is no rate, whatever a lenient reading would make of it.
+        static const QRegularExpression plain(QStringLiteral("^[-+]?\\d+(\\.\\d+)?$"));
+        const QString trimmed = rateText.trimmed();
+        const auto parsed = plain.match(trimmed).hasMatch() ? Decimal::parse(trimmed) : std::nullopt;
         if (!parsed)
             throw DbError(DbError::Other, QStringLiteral("Kurs \"%1\" valute %2 nije broj").arg(rateText, sifDev));
         StoredRate s;

@@ -200,6 +200,7 @@ WhitePage FetchWhitePage(WebClient &web, const QString &base, const QString &tar
 
 int StoreFoundEntries(const QList<DirectoryEntry> &entries, const QString &areaCode)
 {
+    // Also where no screen library ran its registration (the routines' own users).
     registerDirectoryProcedures();
     StoredProc *check = dmPodaci ? dmPodaci->spIEProveraDaliPostoji : nullptr;
     StoredProc *insert = dmPodaci ? dmPodaci->spIEUbaciUBazu : nullptr;

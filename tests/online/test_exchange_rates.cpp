@@ -176,6 +176,8 @@ TEST_P(ExchangeRates, EveryFailureWarnsAndKeepsOnlyWholeGroupsWrittenBeforeIt)
     longCode[3].sifra = QStringLiteral("EURO");
     QList<Currency> notANumber = currencies(12);
     notANumber[1].srednji = QStringLiteral("117,x");
+    QList<Currency> grouped = currencies(12);
+    grouped[5].srednji = QStringLiteral("1.117,87");
     QList<Currency> longName = currencies(12);
     longName[2].naziv = QString(31, QLatin1Char('N'));
     QString partial = ratePage(currencies(5));
@@ -216,6 +218,7 @@ TEST_P(ExchangeRates, EveryFailureWarnsAndKeepsOnlyWholeGroupsWrittenBeforeIt)
          ExchangeRateUpdate::Failed, 5},
         {"a code longer than three letters", page(longCode), ExchangeRateUpdate::Failed, 3},
         {"a rate that is not a number", page(notANumber), ExchangeRateUpdate::Failed, 1},
+        {"a rate with thousands grouped", page(grouped), ExchangeRateUpdate::Failed, 5},
         {"a new currency's name longer than 30", page(longName), ExchangeRateUpdate::Failed, 2},
     };
     for (const Failure &c : cases) {
