@@ -96,7 +96,11 @@ TdmPodaci::TdmPodaci(QObject *parent) : TcDataModule(QStringLiteral("dmPodaci"),
     adsValutaDatum->setFieldFormat(QStringLiteral("Iznos"), QStringLiteral("###,###,##0.00"));
     adsValutaDatum->setFieldFormat(QStringLiteral("NBS"), QStringLiteral("###,###,##0.00"));
     adsMeseci = dataset(QStringLiteral("adsMeseci"), QStringLiteral("select * from _Meseci"), sifra);
-    adsIEImenik = dataset(QStringLiteral("adsIEImenik"), QStringLiteral("select * from _IEImenik"), sifra);
+    adsIEImenik = new TextMatchQuery(QStringLiteral("adsIEImenik"), this);
+    adsIEImenik->setCommandText(QStringLiteral("select * from _IEImenik"));
+    adsIEImenik->setIndexFieldNames(sifra);
+    spIEProveraDaliPostoji = proc(QStringLiteral("spIEProveraDaliPostoji"), QStringLiteral("sp_IEProveraDaliPostoji;1"));
+    spIEUbaciUBazu = proc(QStringLiteral("spIEUbaciUBazu"), QStringLiteral("sp_IEUbaciUBazu;1"));
 }
 
 TdmPodaciZajednicke::TdmPodaciZajednicke(QObject *parent) : TcDataModule(QStringLiteral("dmPodaciZajednicke"), parent)

@@ -2,6 +2,7 @@
 #include "Connection.h"
 #include "Dataset.h"
 #include "Procedures.h"
+#include "TextMatchQuery.h"
 
 #include <QObject>
 
@@ -38,7 +39,8 @@ public:
     Dataset *adsTarife, *adsTarifeDatum;
     Dataset *adsValuta, *adsValutaDatum;
     Dataset *adsMeseci;
-    Dataset *adsIEImenik;
+    TextMatchQuery *adsIEImenik; // narrowed by the typed texts as it is read
+    StoredProc *spIEProveraDaliPostoji, *spIEUbaciUBazu;
 };
 
 class TdmPodaciZajednicke : public TcDataModule {

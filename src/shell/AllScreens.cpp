@@ -1,6 +1,7 @@
 #include "AllScreens.h"
 
 #include "catalogues/CatalogueScreens.h"
+#include "internet/InternetScreens.h"
 #include "login/LoginScreens.h"
 
 void registerAllScreens()
@@ -11,4 +12,5 @@ void registerAllScreens()
     done = true;
     registerLoginScreens();
     registerCatalogueScreens();
+    registerInternetScreens();
 }
