@@ -2,6 +2,7 @@
 
 #include "catalogues/CatalogueScreens.h"
 #include "login/LoginScreens.h"
+#include "reports/ReportScreens.h"
 
 void registerAllScreens()
 {
@@ -11,4 +12,5 @@ void registerAllScreens()
     done = true;
     registerLoginScreens();
     registerCatalogueScreens();
+    registerReportScreens();
 }
