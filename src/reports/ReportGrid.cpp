@@ -574,6 +574,8 @@ ReportGrid::ReportGrid(QWidget *parent, const QString &viewName) : QWidget(paren
     m_view->setHeader(m_header);
     m_view->setModel(m_model);
     m_header->setModel(m_headerModel);
+    // The view turns title clicks off with its own sorting; the grid sorts itself.
+    m_header->setSectionsClickable(true);
     v->addWidget(m_view, 1);
     m_footer = new FooterBar(this);
     m_footer->hide();
@@ -603,7 +605,7 @@ void ReportGrid::setDataset(Dataset *ds)
             if (m_syncing || m_rebuilding || !dataset() || !dataset()->isActive())
                 return;
             const int row = dataset()->recNo() - 1;
-            if (row >= 0 && row != focusedViewRow())
+            if (row >= 0 && row != datasetRowOf(m_view->currentIndex()))
                 focusViewRow(row);
         });
     }
@@ -882,6 +884,8 @@ void ReportGrid::onRebuilt()
             focusViewRow(row);
         else
             focusFirst();
+        // The dataset may have put itself elsewhere while it reloaded.
+        syncDataset(m_view->currentIndex());
     }
     m_footer->update();
     m_groupPanel->refresh();
@@ -916,27 +920,39 @@ int ReportGrid::findKeyRow() const
     return -1;
 }
 
+int ReportGrid::datasetRowOf(const QModelIndex &index) const
+{
+    // The focused row's, or on a group row its first row's.
+    QModelIndex detail = index;
+    while (detail.isValid() && m_model->isGroup(detail))
+        detail = m_model->index(0, 0, detail);
+    return m_model->viewRowOf(detail);
+}
+
+void ReportGrid::syncDataset(const QModelIndex &current)
+{
+    const int row = datasetRowOf(current);
+    Dataset *ds = dataset();
+    if (row < 0 || !ds || !ds->isActive() || ds->recNo() - 1 == row)
+        return;
+    m_syncing = true;
+    ds->setRecNo(row + 1);
+    m_syncing = false;
+}
+
 void ReportGrid::onCurrentChanged(const QModelIndex &current)
 {
     if (m_rebuilding)
         return;
+    syncDataset(current);
     const int row = m_model->viewRowOf(current);
-    if (row < 0) {
-        emit focusedRowChanged();
-        return;
-    }
     Dataset *ds = dataset();
-    m_keyPosition = m_model->positionOfViewRow(row);
-    m_key.clear();
-    if (ds && ds->isActive()) {
+    if (row >= 0 && ds && ds->isActive()) {
+        m_keyPosition = m_model->positionOfViewRow(row);
+        m_key.clear();
         for (const QString &f : m_keyFields) {
             const int c = ds->store().indexOf(f);
             m_key << (c >= 0 ? ds->store().text(ds->storageRow(row), c) : QString());
-        }
-        if (ds->recNo() - 1 != row) {
-            m_syncing = true;
-            ds->setRecNo(row + 1);
-            m_syncing = false;
         }
     }
     emit focusedRowChanged();

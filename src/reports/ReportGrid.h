@@ -179,6 +179,8 @@ private:
     void onAboutToRebuild();
     void onRebuilt();
     void onCurrentChanged(const QModelIndex &current);
+    void syncDataset(const QModelIndex &current);
+    int datasetRowOf(const QModelIndex &index) const;
     void syncTreeColumn();
     void applyColumnVisibility();
     int findKeyRow() const;

@@ -11,14 +11,14 @@
 
 // One column of a report: bound by field name to the report dataset.
 struct ReportColumn {
-    QString field;
-    QString caption;      // empty: the field name
+    QString field = {};
+    QString caption = {}; // empty: the field name
     int style = 0;        // cxStyle1 … cxStyle8 for content, header and footer; 0 plain
     bool sum = false;     // a footer sum (and a sum in every group row)
     int width = 0;        // pixels; 0: the default
     bool unformatted = false; // a number shown as it is, without the report format
-    QString format;       // the number format; empty: ",0.00;-,0.00" for decimals
-    QString footerFormat; // empty: ",0.00;-,0.00"
+    QString format = {};       // the number format; empty: ",0.00;-,0.00" for decimals
+    QString footerFormat = {}; // empty: ",0.00;-,0.00"
     bool visible = true;
 };
 
