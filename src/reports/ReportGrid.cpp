@@ -899,21 +899,47 @@ int ReportGrid::findKeyRow() const
         return -1;
     if (m_keyFields.isEmpty() || m_key.isEmpty())
         return m_keyPosition >= 0 && m_keyPosition < m_model->detailCount() ? m_model->detailAt(m_keyPosition) : -1;
+    // Compared in the store's own terms, so half a million rows are walked without
+    // making a text of each.
     const RowStore &st = ds->store();
-    std::vector<int> cols;
-    QStringList wanted;
+    struct Key {
+        int col;
+        FieldType type;
+        qint64 number;
+        QByteArray utf8;
+        QString text;
+    };
+    std::vector<Key> keys;
     for (int i = 0; i < m_keyFields.size(); ++i) {
         const int f = st.indexOf(m_keyFields[i]);
         if (f < 0)
             return -1;
-        cols.push_back(f);
-        wanted << m_key.value(i).toString();
+        const QString wanted = m_key.value(i).toString();
+        Key k{f, st.info(f).type.type, 0, wanted.toUtf8(), wanted};
+        if (isIntegerType(k.type)) {
+            bool ok = false;
+            k.number = wanted.toLongLong(&ok);
+            if (!ok)
+                k.type = FieldType::Unknown;
+        } else if (!isTextType(k.type)) {
+            k.type = FieldType::Unknown;
+        }
+        keys.push_back(k);
     }
     for (int v = 0; v < ds->recordCount(); ++v) {
         const int r = ds->storageRow(v);
         bool same = true;
-        for (size_t i = 0; i < cols.size() && same; ++i)
-            same = st.text(r, cols[i]) == wanted[int(i)];
+        for (size_t i = 0; i < keys.size() && same; ++i) {
+            const Key &k = keys[i];
+            if (st.isNull(r, k.col))
+                same = k.text.isEmpty();
+            else if (isIntegerType(k.type))
+                same = st.integer(r, k.col) == k.number;
+            else if (isTextType(k.type))
+                same = st.utf8(r, k.col) == std::string_view(k.utf8.constData(), size_t(k.utf8.size()));
+            else
+                same = st.text(r, k.col) == k.text;
+        }
         if (same)
             return v;
     }

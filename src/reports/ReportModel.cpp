@@ -133,59 +133,43 @@ int ReportModel::slotOf(int column) const
 std::vector<int> ReportModel::rankRows(int f, bool descending) const
 {
     // Distinct values get a rank in the grid's order (nulls first); every row takes
-    // its value's rank. Only the distinct values are compared with each other.
+    // its value's rank. Only the distinct values are compared with each other, and
+    // the column is read in its stored order, which keeps the reads sequential.
     const RowStore &st = m_ds->store();
     const int n = m_ds->recordCount();
+    const int stored = st.rowCount();
+    std::vector<char> shown(size_t(stored), 0);
+    for (int v = 0; v < n; ++v)
+        shown[size_t(m_ds->storageRow(v))] = 1;
     const FieldType t = st.info(f).type.type;
-    std::vector<int> id(size_t(n), 0);
-    std::vector<int> rep; // a dataset storage row per distinct value; id 0 is null
+    std::vector<int> idOf(size_t(stored), 0);
+    std::vector<int> rep; // a storage row per distinct value; id 0 is null
     rep.push_back(-1);
+    auto distinct = [&](auto keyOf, auto &seen) {
+        for (int r = 0; r < stored; ++r) {
+            if (!shown[size_t(r)] || st.isNull(r, f))
+                continue;
+            const auto [it, added] = seen.try_emplace(keyOf(r), int(rep.size()));
+            if (added)
+                rep.push_back(r);
+            idOf[size_t(r)] = it->second;
+        }
+    };
     if (isTextType(t)) {
         std::unordered_map<std::string_view, int> seen;
-        for (int v = 0; v < n; ++v) {
-            const int r = m_ds->storageRow(v);
-            if (st.isNull(r, f))
-                continue;
-            const auto [it, added] = seen.try_emplace(st.utf8(r, f), int(rep.size()));
-            if (added)
-                rep.push_back(r);
-            id[size_t(v)] = it->second;
-        }
+        distinct([&](int r) { return st.utf8(r, f); }, seen);
     } else if (t == FieldType::Float) {
         std::unordered_map<double, int> seen;
-        for (int v = 0; v < n; ++v) {
-            const int r = m_ds->storageRow(v);
-            if (st.isNull(r, f))
-                continue;
-            const auto [it, added] = seen.try_emplace(st.real(r, f), int(rep.size()));
-            if (added)
-                rep.push_back(r);
-            id[size_t(v)] = it->second;
-        }
+        distinct([&](int r) { return st.real(r, f); }, seen);
+    } else if (t == FieldType::Decimal) {
+        std::unordered_map<qint64, int> seen;
+        distinct([&](int r) { return st.decimal(r, f).units(); }, seen);
     } else if (isIntegerSlot(t)) {
         std::unordered_map<qint64, int> seen;
-        const bool dec = t == FieldType::Decimal;
-        for (int v = 0; v < n; ++v) {
-            const int r = m_ds->storageRow(v);
-            if (st.isNull(r, f))
-                continue;
-            const qint64 key = dec ? st.decimal(r, f).units() : st.integer(r, f);
-            const auto [it, added] = seen.try_emplace(key, int(rep.size()));
-            if (added)
-                rep.push_back(r);
-            id[size_t(v)] = it->second;
-        }
+        distinct([&](int r) { return st.integer(r, f); }, seen);
     } else {
         std::unordered_map<QString, int> seen;
-        for (int v = 0; v < n; ++v) {
-            const int r = m_ds->storageRow(v);
-            if (st.isNull(r, f))
-                continue;
-            const auto [it, added] = seen.try_emplace(st.text(r, f), int(rep.size()));
-            if (added)
-                rep.push_back(r);
-            id[size_t(v)] = it->second;
-        }
+        distinct([&](int r) { return st.text(r, f); }, seen);
     }
     std::vector<int> ids(rep.size());
     std::iota(ids.begin(), ids.end(), 0);
@@ -207,15 +191,15 @@ std::vector<int> ReportModel::rankRows(int f, bool descending) const
     std::vector<int> rank(ids.size());
     for (size_t i = 0; i < ids.size(); ++i)
         rank[size_t(ids[i])] = descending ? int(ids.size() - 1 - i) : int(i);
-    for (int &x : id)
-        x = rank[size_t(x)];
-    return id;
+    std::vector<int> out(static_cast<size_t>(n), 0);
+    for (int v = 0; v < n; ++v)
+        out[size_t(v)] = rank[size_t(idOf[size_t(m_ds->storageRow(v))])];
+    return out;
 }
 
-void ReportModel::addRow(std::vector<Acc> &acc, size_t base, int viewRow) const
+void ReportModel::addRow(std::vector<Acc> &acc, size_t base, int r) const
 {
     const RowStore &st = m_ds->store();
-    const int r = m_ds->storageRow(viewRow);
     for (size_t s = 0; s < m_slots.size(); ++s) {
         const SumSlot &slot = m_slots[s];
         if (st.isNull(r, slot.fieldIndex))
@@ -326,26 +310,41 @@ void ReportModel::rebuild()
     }
     m_active = levels;
 
-    // Sums: the detail rows into the deepest groups and the footer, then upwards.
+    // Sums: each shown row into the footer and its deepest group, then the groups
+    // upwards. The rows are read in their stored order: sequential reads, where the
+    // shown order would jump about the columns.
     const size_t ns = m_slots.size();
     if (ns > 0 && n > 0) {
-        for (int v = 0; v < n; ++v)
-            addRow(m_totals, 0, v);
-        m_groupSums.assign(m_groups.size() * ns, Acc{});
+        const int stored = m_ds->store().rowCount();
+        std::vector<int> leafOf(size_t(stored), -1);
+        if (m_groups.empty()) {
+            for (int v = 0; v < n; ++v)
+                leafOf[size_t(m_ds->storageRow(v))] = 0;
+        } else {
+            for (size_t g = 0; g < m_groups.size(); ++g)
+                if (m_groups[g].childFirst < 0)
+                    for (int i = m_groups[g].first; i < m_groups[g].first + m_groups[g].count; ++i)
+                        leafOf[size_t(m_ds->storageRow(m_order[size_t(i)]))] = int(g);
+            m_groupSums.assign(m_groups.size() * ns, Acc{});
+        }
+        for (int r = 0; r < stored; ++r) {
+            const int g = leafOf[size_t(r)];
+            if (g < 0)
+                continue;
+            addRow(m_totals, 0, r);
+            if (!m_groups.empty())
+                addRow(m_groupSums, size_t(g) * ns, r);
+        }
         for (size_t g = m_groups.size(); g-- > 0;) {
             const Group &gr = m_groups[g];
-            if (gr.childFirst < 0) {
-                for (int i = gr.first; i < gr.first + gr.count; ++i)
-                    addRow(m_groupSums, g * ns, m_order[size_t(i)]);
-            }
-            if (gr.parent >= 0) {
-                for (size_t s = 0; s < ns; ++s) {
-                    Acc &p = m_groupSums[size_t(gr.parent) * ns + s];
-                    const Acc &c = m_groupSums[g * ns + s];
-                    p.units += c.units;
-                    p.real += c.real;
-                    p.any = p.any || c.any;
-                }
+            if (gr.parent < 0)
+                continue;
+            for (size_t s = 0; s < ns; ++s) {
+                Acc &p = m_groupSums[size_t(gr.parent) * ns + s];
+                const Acc &c = m_groupSums[g * ns + s];
+                p.units += c.units;
+                p.real += c.real;
+                p.any = p.any || c.any;
             }
         }
     }

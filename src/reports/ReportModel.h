@@ -120,7 +120,7 @@ private:
     };
     void resolve();
     std::vector<int> rankRows(int fieldIndex, bool descending) const;
-    void addRow(std::vector<Acc> &acc, size_t base, int viewRow) const;
+    void addRow(std::vector<Acc> &acc, size_t base, int storageRow) const;
     std::optional<Decimal> toDecimal(const Acc &a, const SumSlot &s) const;
     int groupIdOf(const QModelIndex &index) const; // -1 for a detail row
     int parentLevel(const QModelIndex &index) const;
