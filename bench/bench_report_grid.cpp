@@ -7,7 +7,7 @@
 #include "data/Dataset.h"
 #include "data/Global.h"
 #include "framework/Guard.h"
-#include "reports/ReportGrid.h"
+#include "reports/c_CxGrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -92,7 +92,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int rows = 500000, runs = 5;
-    QString dirArg;
+    QString dirArg, shot;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--rows") && i + 1 < args.size())
@@ -101,6 +101,8 @@ int main(int argc, char **argv)
             runs = args[++i].toInt();
         else if (args[i] == QLatin1String("--dir") && i + 1 < args.size())
             dirArg = args[++i];
+        else if (args[i] == QLatin1String("--shot") && i + 1 < args.size())
+            shot = args[++i];
     }
     QTemporaryDir tmp;
     const QString dir = dirArg.isEmpty() ? tmp.path() : dirArg;
@@ -118,22 +120,45 @@ int main(int argc, char **argv)
     Dataset ds(QStringLiteral("spIzvSpisakFaktura"));
     ds.setConnection(&c);
     ds.setCommandText(QStringLiteral("SELECT * FROM stavke"));
-    ReportGrid grid(nullptr);
-    grid.resize(1400, 900);
+    AppFolder = dir + QLatin1Char('/');
+    // The report form as a user sees it, its grid measured.
+    TcCxGrid form;
+    form.setObjectName(QStringLiteral("fBenchIzvestaj"));
+    form.setWindowTitle(QStringLiteral("Spisak faktura"));
+    form.resize(1400, 900);
+    ReportGrid &grid = *form.cxGrid1;
     QList<ReportColumn> cols;
     for (const char *f : {"DatFakture", "BrojFakture", "RbrStav", "SifPart", "NazivPartnera", "Mesto", "SifArt", "NazivArtikla"})
         cols << ReportColumn{.field = QString::fromLatin1(f)};
     for (const char *f : {"Kolicina", "NVrednost", "PVrednost", "Rabat", "Osnovica", "MarzaVr", "Ukupno"})
         cols << ReportColumn{.field = QString::fromLatin1(f), .sum = true};
     cols << ReportColumn{.field = QStringLiteral("Cena"), .style = 3};
+    cols[9].style = 6;  // NVrednost: purchase value
+    cols[10].style = 2; // PVrednost: selling value
+    cols[13].style = 1; // MarzaVr: margin value
+    cols[4].caption = QStringLiteral("Naziv partnera");
+    cols[7].caption = QStringLiteral("Naziv artikla");
     grid.setColumns(cols);
     grid.setKeyFields({QStringLiteral("OznakaFakture"), QStringLiteral("BrojFakture"), QStringLiteral("RbrStav")});
     grid.setLossField(QStringLiteral("MarzaVr"));
     grid.setGroupPanelVisible(true);
     grid.setFooterVisible(true);
     grid.setDataset(&ds);
-    grid.show();
+    form.show();
     QApplication::processEvents();
+    if (!shot.isEmpty()) {
+        // A picture of the report grouped by partner, two groups open.
+        ds.open();
+        form.setWindowState(Qt::WindowMaximized);
+        grid.groupBy(grid.columnOfField(QStringLiteral("NazivPartnera")));
+        grid.view()->expand(grid.model()->index(0, 0));
+        grid.view()->expand(grid.model()->index(2, 0));
+        grid.view()->setCurrentIndex(grid.model()->index(1, 0, grid.model()->index(0, 0)));
+        grid.view()->scrollToTop();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        return form.grab().save(shot) ? 0 : 1;
+    }
 
     const int partner = grid.columnOfField(QStringLiteral("NazivPartnera"));
     const int article = grid.columnOfField(QStringLiteral("NazivArtikla"));
