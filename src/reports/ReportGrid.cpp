@@ -673,7 +673,7 @@ void ReportGrid::setColumnVisible(int column, bool visible)
 {
     if (column < 0 || column >= m_model->columns().size())
         return;
-    const_cast<ReportColumn &>(m_model->columns()[column]).visible = visible;
+    m_model->setColumnVisible(column, visible);
     applyColumnVisibility();
 }
 
@@ -1128,7 +1128,7 @@ void ReportGrid::loadLayout(const QString &path)
         if (e.width && *e.width >= 0 && *e.width < 10000)
             m_header->resizeSection(e.column, std::max(*e.width, m_header->minimumSectionSize()));
         if (e.visible)
-            const_cast<ReportColumn &>(m_model->columns()[e.column]).visible = *e.visible != 0;
+            m_model->setColumnVisible(e.column, *e.visible != 0);
     }
     // Places: the columns the file names, in its order, from the left.
     QList<Entry> placed;

@@ -45,6 +45,7 @@ public:
     void setColumns(const QList<ReportColumn> &columns);
     int addColumn(const ReportColumn &column);
     const QList<ReportColumn> &columns() const { return m_columns; }
+    void setColumnVisible(int column, bool visible) { m_columns[column].visible = visible; }
     int columnOfField(const QString &field) const; // -1 when absent
     QString captionOf(int column) const;
     int fieldIndexOf(int column) const { return column >= 0 && column < int(m_fieldIndex.size()) ? m_fieldIndex[size_t(column)] : -1; }
@@ -80,9 +81,6 @@ public:
     QString footerFormatOf(int column) const;
     bool isNumeric(int column) const;
     FieldType typeOf(int column) const;
-
-    // Group rows of `parent`'s level, in order (for the export's walk).
-    int childCount(const QModelIndex &parent) const { return rowCount(parent); }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;

@@ -541,6 +541,51 @@ TEST_P(ReportGridTest, TypingSearchesTheFocusedColumnAndKeysOpenAndCloseGroups)
     EXPECT_TRUE(v->isExpanded(g));
 }
 
+TEST_P(ReportGridTest, TheButtonRowCarriesTheBaseActionsThenTheReportsOwn)
+{
+    // A report's own button and parameters go after the base's.
+    QAction extra(QStringLiteral("Otvori fakture [F1]"));
+    extra.setObjectName(QStringLiteral("aFakture"));
+    report = std::make_unique<TestReport>();
+    report->addButton(&extra, QStringLiteral("bFakture"));
+    QWidget *params = report->parameterPanel();
+    EXPECT_EQ(params->objectName(), QStringLiteral("Panel3"));
+    EXPECT_EQ(report->parameterPanel(), params);
+    open();
+    struct Case {
+        QAction *action;
+        const char *caption, *hint;
+        QKeySequence key;
+    } cases[] = {
+        {report->aExcel, "Excel", "Prebacivanje u excel", {}},
+        {report->aOpcije, "Opcije ->", "Otvaranje dodatnih opcija", {}},
+        {report->aRefresh, "&Osveži", "Osvezavanje tabele", QKeySequence(Qt::Key_F5)},
+        {report->aKal, "&Kalkulator", "Uklucuje kalkulator", QKeySequence(Qt::Key_F3)},
+        {report->aKraj, "Izlaz", nullptr, {}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(str(c.action->text()), c.caption);
+        if (c.hint) {
+            EXPECT_EQ(str(c.action->toolTip()), c.hint);
+        }
+        EXPECT_EQ(c.action->shortcut(), c.key) << c.caption;
+    }
+    QStringList order;
+    QList<QPushButton *> buttons = report->fcButtonGroup1->findChildren<QPushButton *>();
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+    for (QPushButton *b : buttons)
+        order << b->text();
+    EXPECT_EQ(str(order.join(QLatin1Char('|'))), "Excel|Opcije ->|&Osveži|&Kalkulator|Izlaz|Otvori fakture [F1]");
+    EXPECT_LT(params->y(), grid()->y()); // the parameters above the rows
+    // Read-only: no key or click edits a cell.
+    EXPECT_EQ(grid()->view()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // Izlaz hides the form; the same form shows again.
+    report->aKraj->trigger();
+    EXPECT_FALSE(report->isVisible());
+    EXPECT_TRUE(showActive(report.get()));
+    EXPECT_TRUE(report->ads.isActive());
+}
+
 TEST_P(ReportGridTest, TitleClicksSortAndShiftAddsALevel)
 {
     open();
