@@ -27,6 +27,11 @@ void SetSpreadsheetOpener(std::function<bool(const QString &)> o)
     opener() = std::move(o);
 }
 
+bool OpenSpreadsheet(const QString &path)
+{
+    return opener()(path);
+}
+
 void ExportToSpreadsheet(Dataset &dataset)
 {
     dataset.disableControls();
@@ -42,7 +47,7 @@ void ExportToSpreadsheet(Dataset &dataset)
         const QString path = QStringLiteral("%1/%2 %3.xlsx")
                                  .arg(dir, base, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss-zzz")));
         WriteSpreadsheet(dataset, path, sheet);
-        if (!opener()(path))
+        if (!OpenSpreadsheet(path))
             failed = true;
     } catch (const std::exception &) {
         failed = true;

@@ -9,3 +9,5 @@ class Dataset;
 void ExportToSpreadsheet(Dataset &dataset);
 // Test seam: what opens the written file (the desktop's default program).
 void SetSpreadsheetOpener(std::function<bool(const QString &path)> opener);
+// Opens a written workbook through that opener; false when it could not.
+bool OpenSpreadsheet(const QString &path);

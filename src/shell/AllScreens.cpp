@@ -3,6 +3,7 @@
 #include "catalogues/CatalogueScreens.h"
 #include "internet/InternetScreens.h"
 #include "login/LoginScreens.h"
+#include "reports/ReportScreens.h"
 
 void registerAllScreens()
 {
@@ -13,4 +14,5 @@ void registerAllScreens()
     registerLoginScreens();
     registerCatalogueScreens();
     registerInternetScreens();
+    registerReportScreens();
 }

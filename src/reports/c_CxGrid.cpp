@@ -1,0 +1,302 @@
+#include "c_CxGrid.h"
+
+#include "data/Dataset.h"
+#include "data/DbError.h"
+#include "data/Global.h"
+#include "data/Routines.h"
+#include "framework/ShapedButtons.h"
+#include "framework/SpreadsheetExport.h"
+#include "framework/YUDlg.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace {
+QString reasonOf(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e))
+        return db->message();
+    return QString::fromUtf8(e.what());
+}
+
+QSplitter *skyBlueSplitter(Qt::Orientation o, int handle, QWidget *parent, const QString &name)
+{
+    auto *s = new QSplitter(o, parent);
+    s->setObjectName(name);
+    s->setHandleWidth(handle);
+    s->setChildrenCollapsible(false);
+    s->setStyleSheet(QStringLiteral("QSplitter::handle { background: #87ceeb; }"));
+    return s;
+}
+} // namespace
+
+QString ReportExportFailureText(const QString &reason)
+{
+    return QStringLiteral("Došlo je do greške: ") + reason
+           + QStringLiteral("\n Ukoliko je Excel otvoren, molim vas, zatvorite ga i pokušajte ponovo");
+}
+
+TcCxGrid::TcCxGrid(QWidget *parent) : TcMain(parent)
+{
+    setObjectName(QStringLiteral("cCxGrid"));
+    setWindowTitle(QStringLiteral("cCxGrid"));
+    resize(900, 600);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    aExcel = makeAction("aExcel", QStringLiteral("Excel"), QStringLiteral("Prebacivanje u excel"));
+    aOpcije = makeAction("aOpcije", QStringLiteral("Opcije ->"), QStringLiteral("Otvaranje dodatnih opcija"));
+    aRefresh = makeAction("aRefresh", QStringLiteral("&Osveži"), QStringLiteral("Osvezavanje tabele"), QKeySequence(Qt::Key_F5));
+    aKal = makeAction("aKal", QStringLiteral("&Kalkulator"), QStringLiteral("Uklucuje kalkulator"), QKeySequence(Qt::Key_F3));
+    aKraj = makeAction("aKraj", QStringLiteral("Izlaz"), QString());
+    connect(aExcel, &QAction::triggered, this, [this] { guarded(this, [this] { aExcelExecute(); }); });
+    connect(aOpcije, &QAction::triggered, this, [this] { guarded(this, [this] { aOpcijeExecute(); }); });
+    connect(aRefresh, &QAction::triggered, this, [this] { guarded(this, [this] { aRefreshExecute(); }); });
+    connect(aKal, &QAction::triggered, this, [this] { guarded(this, [this] { aKalExecute(); }); });
+    connect(aKraj, &QAction::triggered, this, [this] { guarded(this, [this] { aKrajExecute(); }); });
+
+    Splitter2 = skyBlueSplitter(Qt::Vertical, 6, this, QStringLiteral("Splitter2"));
+    outer->addWidget(Splitter2);
+
+    Panel2 = new QWidget(Splitter2);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setMinimumHeight(40);
+    auto *p2 = new QHBoxLayout(Panel2);
+    p2->setContentsMargins(0, 0, 0, 0);
+    fcButtonGroup1 = new QWidget(Panel2);
+    fcButtonGroup1->setObjectName(QStringLiteral("fcButtonGroup1"));
+    fcButtonGroup1->setFont(launcherFont(13));
+    fcButtonGroup1->setStyleSheet(shapedButtonStyleSheet());
+    auto *row = new QHBoxLayout(fcButtonGroup1);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(1);
+    row->addStretch(1);
+    p2->addWidget(fcButtonGroup1, 1);
+    for (auto [a, name] : {std::pair{aExcel, "bExcel"}, {aOpcije, "bOpcije"}, {aRefresh, "bRefresh"}, {aKal, "bKal"}, {aKraj, "bKraj"}})
+        addButton(a, QString::fromLatin1(name));
+
+    m_body = new QWidget(Splitter2);
+    m_body->setObjectName(QStringLiteral("body"));
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    lblGreska = new QLabel(m_body);
+    lblGreska->setObjectName(QStringLiteral("lblGreska"));
+    lblGreska->setWordWrap(true);
+    lblGreska->setAlignment(Qt::AlignCenter);
+    lblGreska->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; padding: 24px; background: #fff4f4; }"));
+    lblGreska->hide();
+    body->addWidget(lblGreska);
+    cxGrid1 = new ReportGrid(m_body);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    body->addWidget(cxGrid1, 1);
+
+    Panel1 = new QWidget(m_body);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(100);
+    auto *p1 = new QHBoxLayout(Panel1);
+    p1->setContentsMargins(0, 0, 0, 0);
+    Splitter1 = skyBlueSplitter(Qt::Horizontal, 9, Panel1, QStringLiteral("Splitter1"));
+    CheckListBox1 = new QListWidget(Splitter1);
+    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
+    Splitter1->addWidget(CheckListBox1);
+    Splitter1->addWidget(new QWidget(Splitter1));
+    Splitter1->setSizes({121, 800});
+    p1->addWidget(Splitter1);
+    Panel1->hide();
+    body->addWidget(Panel1);
+    connect(CheckListBox1, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        guarded(this, [this, item] { CheckListBox1ClickCheck(CheckListBox1->row(item)); });
+    });
+
+    Splitter2->addWidget(Panel2);
+    Splitter2->addWidget(m_body);
+    Splitter2->setStretchFactor(1, 1);
+    Splitter2->setSizes({73, 520});
+}
+
+QAction *TcCxGrid::makeAction(const char *name, const QString &caption, const QString &hint, QKeySequence key)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(hint.isEmpty() ? QString() : hint);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+    return a;
+}
+
+QPushButton *TcCxGrid::addButton(QAction *action, const QString &objectName)
+{
+    if (!actions().contains(action)) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    QPushButton *b = makeShapedButton(action, fcButtonGroup1, objectName);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    b->setMinimumWidth(110);
+    if (action->isCheckable()) {
+        b->setCheckable(true);
+        b->setChecked(action->isChecked());
+        // The button shows the action's state; the press goes through the trigger.
+        disconnect(b, &QPushButton::clicked, action, &QAction::trigger);
+        connect(b, &QPushButton::clicked, action, [b, action] {
+            b->setChecked(action->isChecked());
+            action->trigger();
+        });
+        connect(action, &QAction::toggled, b, &QPushButton::setChecked);
+    }
+    auto *row = static_cast<QHBoxLayout *>(fcButtonGroup1->layout());
+    row->insertWidget(row->count() - 1, b); // before the closing stretch
+    return b;
+}
+
+QWidget *TcCxGrid::parameterPanel()
+{
+    if (!m_panel3) {
+        m_panel3 = new QWidget(m_body);
+        m_panel3->setObjectName(QStringLiteral("Panel3"));
+        m_panel3->setMinimumHeight(82);
+        static_cast<QVBoxLayout *>(m_body->layout())->insertWidget(0, m_panel3);
+    }
+    return m_panel3;
+}
+
+QString TcCxGrid::layoutFile() const
+{
+    return AppFolder + QStringLiteral("Izvestaji/") + objectName() + QStringLiteral(".ini");
+}
+
+bool TcCxGrid::loadReport(const std::function<void()> &load)
+{
+    WaitCursor wait;
+    try {
+        load();
+        lblGreska->hide();
+        cxGrid1->show();
+        return true;
+    } catch (const std::exception &e) {
+        // An empty grid would look like a report without rows: say what happened.
+        if (Dataset *ds = dataset())
+            ds->close();
+        lblGreska->setText(QStringLiteral("Izveštaj nije učitan: ") + reasonOf(e));
+        lblGreska->show();
+        return false;
+    }
+}
+
+void TcCxGrid::FormShow()
+{
+    TcMain::FormShow();
+    Dataset *ds = dataset();
+    if (ds && !ds->isActive())
+        loadReport([ds] { ds->open(); });
+    // A damaged layout file is only a layout lost: the report opens all the same.
+    try {
+        cxGrid1->loadLayout(layoutFile());
+    } catch (const std::exception &) {
+    }
+    if (!Panel1->isHidden()) {
+        Panel1->hide();
+        aOpcijeExecute();
+    }
+    cxGrid1->view()->setFocus();
+}
+
+void TcCxGrid::FormClose()
+{
+    TcMain::FormClose();
+    // The layout goes where the folder is or can be made; else it is not kept.
+    const QString folder = AppFolder + QStringLiteral("Izvestaji");
+    if (QDir().mkpath(folder)) {
+        try {
+            cxGrid1->saveLayout(layoutFile());
+        } catch (const std::exception &) {
+        }
+    }
+    if (Dataset *ds = dataset())
+        ds->close();
+}
+
+void TcCxGrid::aOpcijeExecute()
+{
+    if (!Panel1->isHidden()) {
+        aOpcije->setText(QStringLiteral("Opcije ->"));
+        Panel1->hide();
+        return;
+    }
+    aOpcije->setText(QStringLiteral("Opcije <-"));
+    Panel1->show();
+    const QSignalBlocker block(CheckListBox1);
+    CheckListBox1->clear();
+    for (int c : cxGrid1->columnsInViewOrder()) {
+        auto *item = new QListWidgetItem(cxGrid1->model()->captionOf(c), CheckListBox1);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(cxGrid1->isColumnVisible(c) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TcCxGrid::CheckListBox1ClickCheck(int item)
+{
+    QListWidgetItem *it = CheckListBox1->item(item);
+    if (!it)
+        return;
+    // Columns are matched by caption: two with the same caption switch together.
+    const bool on = it->checkState() == Qt::Checked;
+    for (int c = 0; c < cxGrid1->columnCount(); ++c)
+        if (cxGrid1->model()->captionOf(c) == it->text())
+            cxGrid1->setColumnVisible(c, on);
+    const QSignalBlocker block(CheckListBox1);
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        if (CheckListBox1->item(i)->text() == it->text())
+            CheckListBox1->item(i)->setCheckState(it->checkState());
+}
+
+void TcCxGrid::aExcelExecute()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = AskReportSavePath(this, QDir(folder).filePath(objectName() + QStringLiteral(".xlsx")));
+    if (path.isEmpty())
+        return;
+    WaitCursor wait;
+    QString failure;
+    try {
+        cxGrid1->exportTo(path, SpreadsheetSheetName(windowTitle()));
+        if (!OpenSpreadsheet(path))
+            failure = QStringLiteral("Datoteka %1 nije mogla da se otvori").arg(path);
+    } catch (const std::exception &e) {
+        failure = reasonOf(e);
+    }
+    wait.release();
+    if (!failure.isEmpty())
+        YUMessageDlg(ReportExportFailureText(failure), MsgDlgType::Warning, mbOK);
+}
+
+void TcCxGrid::aRefreshExecute()
+{
+    Dataset *ds = dataset();
+    if (!ds)
+        return;
+    // The grid comes back to the row it showed (by the report's key), with its
+    // filter, grouping and order; the query runs with the parameters it holds.
+    loadReport([ds] {
+        if (ds->isActive())
+            ds->requery();
+        else
+            ds->open();
+    });
+}
+
+void TcCxGrid::aKalExecute()
+{
+    startCalculator();
+}
+
+void TcCxGrid::aKrajExecute()
+{
+    close();
+}
