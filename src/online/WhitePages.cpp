@@ -62,30 +62,6 @@ void checkLength(const QString &value, const char *field)
                                                      .arg(value));
 }
 
-// The data module's procedure dataset when it is connected, else one of our own
-// on the shared connection; parameters cleared before, closed after.
-template <typename F>
-auto useProcedure(StoredProc *moduleProc, const QString &name, F use)
-{
-    std::unique_ptr<StoredProc> own;
-    StoredProc *p = moduleProc;
-    if (!p || !p->connection() || !p->connection()->isOpen()) {
-        if (!SharedConnection || !SharedConnection->isOpen())
-            throw DbError(DbError::ConnectionFailed, QStringLiteral("Veza sa bazom nije otvorena"));
-        own = std::make_unique<StoredProc>(name);
-        own->setConnection(SharedConnection);
-        own->setProcedureName(name);
-        p = own.get();
-    }
-    p->close();
-    p->clearParameters();
-    struct Closer {
-        StoredProc *p;
-        ~Closer() { p->close(); }
-    } closer{p};
-    return use(*p);
-}
-
 } // namespace
 
 void registerDirectoryProcedures()
@@ -213,7 +189,7 @@ int StoreFoundEntries(const QList<DirectoryEntry> &entries, const QString &areaC
         checkLength(e.grad, "Grad");
         checkLength(e.telefon, "Telefon");
         checkLength(areaCode, "MG");
-        const bool present = useProcedure(check, QStringLiteral("sp_IEProveraDaliPostoji"), [&](StoredProc &p) {
+        const bool present = withProcedure(check, QStringLiteral("sp_IEProveraDaliPostoji"), SharedConnection, [&](StoredProc &p) {
             p.setParameter(QStringLiteral("@Ime"), e.ime.toUpper());
             p.setParameter(QStringLiteral("@Prezime"), e.prezime.toUpper());
             p.setParameter(QStringLiteral("@Ulica"), e.ulica.toUpper());
@@ -226,7 +202,7 @@ int StoreFoundEntries(const QList<DirectoryEntry> &entries, const QString &areaC
         if (present)
             continue;
         const int key = GetNextKey(QStringLiteral("_IEImenik"), QStringLiteral("Sifra"));
-        useProcedure(insert, QStringLiteral("sp_IEUbaciUBazu"), [&](StoredProc &p) {
+        withProcedure(insert, QStringLiteral("sp_IEUbaciUBazu"), SharedConnection, [&](StoredProc &p) {
             p.setParameter(QStringLiteral("@Sifra"), key);
             p.setParameter(QStringLiteral("@Ime"), e.ime);
             p.setParameter(QStringLiteral("@Prezime"), e.prezime);
