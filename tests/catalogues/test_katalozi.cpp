@@ -3,14 +3,12 @@
 #include "common/ScreenFixture.h"
 #include "data/DataModules.h"
 #include "data/Dataset.h"
-#include "framework/ScreenDriving.h"
 #include "data/Global.h"
 #include "shell/f_Katalozi.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
 
-using namespace drive;
 
 namespace {
 

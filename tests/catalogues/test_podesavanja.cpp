@@ -6,7 +6,6 @@
 #include "data/Dataset.h"
 #include "data/Routines.h"
 #include "framework/SpreadsheetExport.h"
-#include "framework/ScreenDriving.h"
 #include "data/Global.h"
 
 #include <QFile>
@@ -17,7 +16,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-using namespace drive;
 
 namespace {
 

@@ -5,12 +5,10 @@
 #include "common/ScreenFixture.h"
 #include "data/DataModules.h"
 #include "data/Dataset.h"
-#include "framework/ScreenDriving.h"
 #include "data/Global.h"
 
 #include <QTemporaryDir>
 
-using namespace drive;
 
 namespace {
 

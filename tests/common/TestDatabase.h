@@ -50,6 +50,11 @@ private:
     std::unique_ptr<TestDatabase> m_db;
 };
 
+// Tests whose outcome cannot depend on the engine (captions, keys, layouts) run
+// once, on the embedded one.
+#define VENDROLIS_GUI_ONLY(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Embedded, Suite, ::testing::Values(TestEngine::SQLite), engineName)
+
 #define VENDROLIS_BOTH_ENGINES(Suite)                                                                       \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(TestEngine::SQLite, TestEngine::PostgreSQL), \
                              engineName)

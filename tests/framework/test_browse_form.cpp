@@ -1,6 +1,5 @@
 // The browse form on real catalogue screens: its actions, the edit dialog it
 // opens, deleting, refreshing, column layouts and the chooser (lookup) mode.
-#include "ScreenDriving.h"
 #include "framework/Screens.h"
 #include "catalogues/f_Sifarnici.h"
 #include "common/ScreenFixture.h"
@@ -16,7 +15,6 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 
-using namespace drive;
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The edit dialog driven through real screens and small test dialogs: captions,
 // continuous entry with defaults, tag flags, required fields, key checks, how
 // empty values are stored, and what remains when the database refuses a row.
-#include "ScreenDriving.h"
 #include "catalogues/f_Podesavanja.h"
 #include "catalogues/f_Sifarnici.h"
 #include "common/ScreenFixture.h"
@@ -15,7 +14,6 @@
 
 #include <QTemporaryDir>
 
-using namespace drive;
 
 namespace {
 

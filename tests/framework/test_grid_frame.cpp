@@ -1,6 +1,5 @@
 // The grid frame on a real catalogue screen: title clicks that sort, the search
 // bar, the column filter, the status panels, the wheel and the export.
-#include "ScreenDriving.h"
 #include "catalogues/f_Sifarnici.h"
 #include "common/ScreenFixture.h"
 #include "data/DataModules.h"
@@ -18,7 +17,6 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-using namespace drive;
 
 namespace {
 

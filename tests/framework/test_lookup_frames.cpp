@@ -1,6 +1,5 @@
 // Lookup frames on a partner dialog and on a report filter: codes typed, the
 // catalogue called with F2 and left in different ways, and what gets stored.
-#include "ScreenDriving.h"
 #include "catalogues/f_Sifarnici.h"
 #include "common/ScreenFixture.h"
 #include "data/DataModules.h"
@@ -14,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-using namespace drive;
 
 namespace {
 

@@ -67,11 +67,11 @@ TEST_F(LoginTest, FirstStartAsksForTheServerThenStoresTheSixKeys)
 {
     createLocal(QStringLiteral("Firma"));
     bool proposed = false;
-    whenModal(QStringLiteral("fPitanjce"), [&](QWidget *w) {
+    OnModal atFPitanjce([&](QWidget *w) {
         auto *p = static_cast<TfPitanjce *>(w);
         proposed = p->edSerName->text() == QLatin1String("(lokalni)") && p->rbSql->isChecked();
         p->btnOK->click();
-    });
+    }, named(QStringLiteral("fPitanjce")));
     TfLogin login;
     EXPECT_TRUE(proposed);
     ASSERT_NE(login.firstRunWindow(), nullptr);
@@ -86,7 +86,7 @@ TEST_F(LoginTest, FirstStartAsksForTheServerThenStoresTheSixKeys)
     login.cbBaza->setEditText(QStringLiteral("Firma"));
     login.cbPoslovi->setEditText(QStringLiteral("Veleprodaja"));
     login.aOK->trigger();
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
     ASSERT_EQ(login.result(), 1);
     EXPECT_EQ(LoginConnectionString, QStringLiteral("Provider=QSQLITE;Persist Security Info=False;User ID=ana;Initial Catalog=Firma;Data Source=(lokalni)"));
     EXPECT_EQ(SharedConnection, &login.acConnect);
@@ -128,7 +128,7 @@ TEST_F(LoginTest, FirstStartAsksForTheServerThenStoresTheSixKeys)
 TEST_F(LoginTest, TheFirstRunQuestionInsistsOnAServerAndTakesTheAuthenticationChosen)
 {
     bool stayedOpen = false;
-    whenModal(QStringLiteral("fPitanjce"), [&](QWidget *w) {
+    OnModal atFPitanjce([&](QWidget *w) {
         auto *p = static_cast<TfPitanjce *>(w);
         p->edSerName->clear();
         p->btnOK->click();
@@ -136,11 +136,11 @@ TEST_F(LoginTest, TheFirstRunQuestionInsistsOnAServerAndTakesTheAuthenticationCh
         p->edSerName->setText(QStringLiteral("db.firma.rs:5432"));
         p->rbNT->setChecked(true);
         p->btnOK->click();
-    });
+    }, named(QStringLiteral("fPitanjce")));
     TfLogin login;
     EXPECT_TRUE(stayedOpen);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Neispravan unos - ime servera je obavezno za unos"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Neispravan unos - ime servera je obavezno za unos"));
     EXPECT_EQ(login.authMode(), QStringLiteral("NT"));
     EXPECT_EQ(AdminConnectionString,
               QStringLiteral("Provider=QPSQL;Persist Security Info=False;User ID=postgres;Initial Catalog=postgres;Data Source=db.firma.rs:5432"));
@@ -160,7 +160,7 @@ TEST_F(LoginTest, CancellingTheFirstRunQuestionEndsTheProgramBeforeAnythingIsWri
          }},
     };
     for (const Case &c : cases) {
-        whenModal(QStringLiteral("fPitanjce"), [&](QWidget *w) { c.cancel(static_cast<TfPitanjce *>(w)); });
+        OnModal atFPitanjce([&](QWidget *w) { c.cancel(static_cast<TfPitanjce *>(w)); }, named(QStringLiteral("fPitanjce")));
         TfLogin login;
         EXPECT_TRUE(login.terminationRequested()) << c.how;
         EXPECT_EQ(login.exec(), QDialog::Rejected) << c.how << ": the login is never shown";
@@ -211,16 +211,16 @@ TEST_F(LoginTest, EveryRefusalKeepsTheLoginOpenAndChangesNoStoredSetting)
          name},
     };
     for (const Case &c : cases) {
-        messages.shown.clear();
+        messages.clear();
         TfLogin login;
         ASSERT_TRUE(showActive(&login)) << c.what;
         login.edName->setText(c.user);
         login.cbBaza->setEditText(c.database);
         login.cbPoslovi->setEditText(c.line);
         login.aOK->trigger();
-        ASSERT_EQ(messages.shown.size(), 1u) << c.what;
-        EXPECT_EQ(messages.shown[0].text, c.message) << c.what;
-        EXPECT_EQ(messages.shown[0].type, MsgDlgType::Warning) << c.what;
+        ASSERT_EQ(messages.size(), 1) << c.what;
+        EXPECT_EQ(messages[0].text, c.message) << c.what;
+        EXPECT_EQ(messages[0].type, MsgDlgType::Warning) << c.what;
         EXPECT_NE(login.result(), 1) << c.what;
         EXPECT_TRUE(login.isVisible()) << c.what;
         EXPECT_EQ(QApplication::focusWidget(), c.focus(login)) << c.what;
@@ -245,7 +245,7 @@ TEST_F(LoginTest, AFailedAttemptThenARightOneConnectsWithTheRightString)
     login.cbBaza->setEditText(QStringLiteral("Firma"));
     login.cbPoslovi->setEditText(QStringLiteral("Nepostojeci"));
     login.aOK->trigger();
-    ASSERT_EQ(messages.shown.size(), 2u);
+    ASSERT_EQ(messages.size(), 2);
     login.cbPoslovi->setEditText(QStringLiteral("Veleprodaja"));
     login.edName->setText(QStringLiteral("  marko  "));
     login.aOK->trigger();
@@ -264,18 +264,18 @@ TEST_F(LoginTest, AMissingEmbeddedDatabaseIsCreatedOnlyWhenTheUserSaysSo)
         TfLogin login;
         messages.answers = {mrNo};
         login.aOK->trigger();
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].type, MsgDlgType::Confirmation);
-        EXPECT_EQ(messages.shown[0].buttons, mbYes | mbNo);
-        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Baza podataka \"Nova\" ne postoji.\nDa li želite da je napravite?"));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].type, MsgDlgType::Confirmation);
+        EXPECT_EQ(messages[0].buttons, mbYes | mbNo);
+        EXPECT_EQ(messages[0].text, QStringLiteral("Baza podataka \"Nova\" ne postoji.\nDa li želite da je napravite?"));
         EXPECT_NE(login.result(), 1);
         EXPECT_FALSE(QFile::exists(file));
     }
-    messages.shown.clear();
+    messages.clear();
     TfLogin login;
     messages.answers = {mrYes};
     login.aOK->trigger();
-    ASSERT_EQ(messages.shown.size(), 1u) << messages.last().toStdString();
+    ASSERT_EQ(messages.size(), 1) << messages.last().toStdString();
     EXPECT_TRUE(QFile::exists(file));
     ASSERT_EQ(login.result(), 1);
     EXPECT_EQ(LoginDatabase, QStringLiteral("Nova"));
@@ -297,11 +297,11 @@ TEST_F(LoginTest, ANameThatCannotBeADatabaseIsRefusedBeforeAnythingIsCreated)
     };
     for (const Case &c : cases) {
         writeSettings(kLocalAdmin, QStringLiteral("ana"), c.name);
-        messages.shown.clear();
+        messages.clear();
         TfLogin login;
         login.aOK->trigger();
-        ASSERT_EQ(messages.shown.size(), 1u) << c.name.toStdString();
-        EXPECT_EQ(messages.shown[0].text, c.message);
+        ASSERT_EQ(messages.size(), 1) << c.name.toStdString();
+        EXPECT_EQ(messages[0].text, c.message);
         EXPECT_NE(login.result(), 1);
     }
     EXPECT_EQ(QDir(AppFolder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).filter(QStringLiteral("izvan")),
@@ -316,7 +316,7 @@ TEST_F(LoginTest, TheBusinessLineListComesFromTheChosenDatabase)
     TfLogin login;
     login.show();
     login.cbPoslovi->showPopup();
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
     QStringList lines = items(login.cbPoslovi);
     lines.sort();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Maloprodaja"), QStringLiteral("Veleprodaja")}));
@@ -340,18 +340,18 @@ TEST_F(LoginTest, TheBusinessLineListNeedsADatabaseThatCanBeRead)
     TfLogin login;
     login.show();
     login.cbPoslovi->showPopup();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Molim vas, prethodno unesite naziv baze"));
-    EXPECT_EQ(messages.shown[0].type, MsgDlgType::Warning);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Molim vas, prethodno unesite naziv baze"));
+    EXPECT_EQ(messages[0].type, MsgDlgType::Warning);
     EXPECT_FALSE(login.cbPoslovi->view()->isVisible());
     EXPECT_FALSE(QFile::exists(AppFolder + QStringLiteral("ConSA.txt")));
 
-    messages.shown.clear();
+    messages.clear();
     login.cbBaza->setEditText(QStringLiteral("Nepostojeca"));
     login.cbPoslovi->showPopup();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Ne mogu da dobijem spisak baza!"));
-    EXPECT_EQ(messages.shown[0].type, MsgDlgType::Error);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Ne mogu da dobijem spisak baza!"));
+    EXPECT_EQ(messages[0].type, MsgDlgType::Error);
     // Left for the administrator, without the password in the clear.
     EXPECT_EQ(readBytes(AppFolder + QStringLiteral("ConSA.txt")),
               QByteArray("Provider=QPSQL;Persist Security Info=False;User ID=postgres;Password=****;"
@@ -381,17 +381,17 @@ TEST_F(LoginTest, TheServerAndDatabaseListsFollowTheServerBox)
     AdminConnectionString = QStringLiteral("Provider=QPSQL;User ID=postgres;Initial Catalog=postgres;Data Source=db.firma.rs:5432");
     login.cbServerEnter();
     EXPECT_EQ(items(login.cbServer), (QStringList{QStringLiteral("(lokalni)"), QStringLiteral("db.firma.rs:5432")}));
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
 }
 
 TEST_F(LoginTest, EscapeEndsTheProgram)
 {
     writeSettings(kLocalAdmin, QStringLiteral("ana"), QStringLiteral("Firma"));
     TfLogin login;
-    whenModal(QStringLiteral("fLogin"), [](QWidget *w) {
+    OnModal atFLogin([](QWidget *w) {
         showActive(w);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    });
+    }, named(QStringLiteral("fLogin")));
     EXPECT_EQ(login.exec(), QDialog::Rejected);
     EXPECT_TRUE(login.terminationRequested());
     EXPECT_EQ(login.windowTitle(), QStringLiteral("Vendrolis - Veleprodaja"));
@@ -418,14 +418,14 @@ TEST_F(LoginTest, TheOptionsButtonTogglesTheServerPartAndHidesTheAdministratorWi
     QTest::mouseClick(login.btnOptions, Qt::RightButton);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     QString shown;
-    whenModal(QStringLiteral("fLoginSa"), [&](QWidget *w) {
+    OnModal atFLoginSa([&](QWidget *w) {
         auto *sa = static_cast<TfLoginSa *>(w);
         shown = sa->edtConSa->text();
         EXPECT_FALSE(sa->spOK->icon().isNull());
         EXPECT_EQ(sa->spOK->toolTip(), QStringLiteral("Zatvori prozor"));
         sa->edtConSa->setText(QStringLiteral("Provider=QPSQL;User ID=postgres;Initial Catalog=postgres;Data Source=novi:5432"));
         sa->spOK->click();
-    });
+    }, named(QStringLiteral("fLoginSa")));
     QTest::mousePress(login.btnOptions, Qt::RightButton, Qt::ShiftModifier | Qt::AltModifier);
     EXPECT_EQ(shown, kLocalAdmin);
     EXPECT_EQ(AdminConnectionString, QStringLiteral("Provider=QPSQL;User ID=postgres;Initial Catalog=postgres;Data Source=novi:5432"));
@@ -434,15 +434,15 @@ TEST_F(LoginTest, TheOptionsButtonTogglesTheServerPartAndHidesTheAdministratorWi
     EXPECT_TRUE(items(login.cbServer).contains(QStringLiteral("novi:5432")));
 
     // Escape leaves the administrator window without taking the text.
-    whenModal(QStringLiteral("fLoginSa"), [&](QWidget *w) {
+    OnModal atFLoginSaAgain([&](QWidget *w) {
         auto *sa = static_cast<TfLoginSa *>(w);
         showActive(sa);
         sa->edtConSa->setText(QStringLiteral("nešto drugo"));
         QTest::keyClick(sa->edtConSa, Qt::Key_Escape);
-    });
+    }, named(QStringLiteral("fLoginSa")));
     login.btnOptionsAdminClick();
     EXPECT_EQ(AdminConnectionString, QStringLiteral("Provider=QPSQL;User ID=postgres;Initial Catalog=postgres;Data Source=novi:5432"));
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
 }
 
 TEST(ConnectionStrings, TheMaskedAdministratorStringHidesOnlyThePassword)

@@ -83,11 +83,11 @@ TEST_F(BaseFormTest, EscapeClosesAModalWindowWithCancel)
 {
     Form f;
     bool sent = false;
-    whenModal(QStringLiteral("fProba"), [&](QWidget *w) {
+    OnModal atFProba([&](QWidget *w) {
         showActive(w);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
         sent = true;
-    });
+    }, named(QStringLiteral("fProba")));
     const int r = f.exec();
     EXPECT_TRUE(sent);
     EXPECT_EQ(r, QDialog::Rejected);
@@ -102,7 +102,7 @@ TEST_F(BaseFormTest, FirstShowingKeepsTheDesignedBoundsInTheNormalState)
     EXPECT_EQ(f.geometry().topLeft(), QPoint(40, 50));
     EXPECT_EQ(f.size(), QSize(320, 400));
     EXPECT_FALSE(f.isMaximized());
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(BaseFormTest, GeometryRoundTripsThroughTheGeometryFile)
@@ -183,7 +183,7 @@ TEST_F(BaseFormTest, AValueThatIsNotANumberIsIgnoredLikeAMissingOne)
     EXPECT_EQ(f.geometry().topLeft(), QPoint(33, 50));
     EXPECT_EQ(f.size(), QSize(320, 350));
     EXPECT_FALSE(f.isMaximized());
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
 }
 
 TEST_F(BaseFormTest, AWindowClosedWithoutBeingShownWritesNothing)

@@ -46,14 +46,14 @@ TEST(MessageDialog, EnterAndEscapeAnswerAsTheClassicDialogDoes)
     for (const Case &c : cases) {
         QString caption, message;
         QStringList texts;
-        whenModal(QStringLiteral("TMessageForm"), [&](QWidget *w) {
+        OnModal atTMessageForm([&](QWidget *w) {
             showActive(w);
             caption = w->windowTitle();
             texts = buttonTexts(w);
             if (auto *l = w->findChild<QLabel *>(QStringLiteral("Message")))
                 message = l->text();
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, c.key);
-        });
+        }, named(QStringLiteral("TMessageForm")));
         const int r = YUMessageDlg(QStringLiteral("Poruka\ndruga linija"), c.type, c.buttons);
         EXPECT_EQ(r, c.expected) << caption.toStdString() << " key " << c.key;
         EXPECT_EQ(caption, c.caption);
@@ -64,10 +64,10 @@ TEST(MessageDialog, EnterAndEscapeAnswerAsTheClassicDialogDoes)
 
 TEST(MessageDialog, ClickingNoAnswersNo)
 {
-    whenModal(QStringLiteral("TMessageForm"), [](QWidget *w) {
+    OnModal atTMessageForm([](QWidget *w) {
         showActive(w);
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("No")), Qt::LeftButton);
-    });
+    }, named(QStringLiteral("TMessageForm")));
     EXPECT_EQ(YUMessageDlg(QStringLiteral("Da li?"), MsgDlgType::Confirmation, mbYes | mbNo), mrNo);
 }
 
@@ -124,11 +124,11 @@ TEST(ApplicationHandler, ShowsTheTextTheObjectAndTheAdvice)
     }
     MessageLog log;
     AppException(&edit, std::runtime_error("DELETE odbijen"));
-    ASSERT_EQ(log.shown.size(), 1u);
-    EXPECT_EQ(log.shown[0].type, MsgDlgType::Warning);
-    EXPECT_EQ(log.shown[0].buttons, MsgDlgButtons(mbOK));
-    EXPECT_EQ(log.shown[0].caption, QStringLiteral("Upozorenje"));
-    EXPECT_TRUE(log.shown[0].text.contains(QStringLiteral("Ne mozete obrisati ovaj podatak")));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].type, MsgDlgType::Warning);
+    EXPECT_EQ(log[0].buttons, MsgDlgButtons(mbOK));
+    EXPECT_EQ(log[0].caption, QStringLiteral("Upozorenje"));
+    EXPECT_TRUE(log[0].text.contains(QStringLiteral("Ne mozete obrisati ovaj podatak")));
 }
 
 TEST(KeypadDecimal, TypesTheDecimalCommaAndLeavesOtherKeysAlone)
