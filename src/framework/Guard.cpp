@@ -10,8 +10,15 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
 
 namespace {
+
+bool isEnter(const QKeyEvent *ke)
+{
+    return (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
 // Sees every key before its control: the window's own key handling (Enter, Esc)
 // and the keypad decimal key.
@@ -35,6 +42,15 @@ public:
         QWidget *focus = QApplication::focusWidget();
         if (focus && w != focus)
             return false; // handle each key once, where it is delivered
+        // Enter on a focused button presses that button, in every window (a
+        // dialog would otherwise press its default button instead).
+        if (isEnter(ke)) {
+            if (QAbstractButton *b = buttonPressedByEnter(w)) {
+                if (b->isEnabled())
+                    guarded(b->window(), [b] { b->click(); });
+                return true;
+            }
+        }
         auto *form = qobject_cast<TcMain *>(w->window());
         if (!form)
             return false;
@@ -52,6 +68,13 @@ public:
 QPointer<KeyFilter> filter;
 
 } // namespace
+
+QAbstractButton *buttonPressedByEnter(QWidget *w)
+{
+    if (qobject_cast<QPushButton *>(w) || qobject_cast<QToolButton *>(w))
+        return static_cast<QAbstractButton *>(w);
+    return nullptr;
+}
 
 QString AppExceptionText(QObject *sender, const std::exception &e)
 {

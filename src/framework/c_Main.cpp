@@ -4,7 +4,6 @@
 #include "data/IniFile.h"
 #include "Screens.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
@@ -100,9 +99,10 @@ bool TcMain::FormKeyPress(QKeyEvent *event)
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
         QWidget *f = QApplication::focusWidget();
-        // In a grid or a memo Enter keeps its own meaning; a button is pressed by it.
+        // In a grid or a memo Enter keeps its own meaning; a button is pressed by it
+        // (before the window sees the key, installApplicationHooks).
         if (!f || qobject_cast<QAbstractItemView *>(f) || qobject_cast<QPlainTextEdit *>(f) || qobject_cast<QTextEdit *>(f)
-            || qobject_cast<QAbstractButton *>(f))
+            || buttonPressedByEnter(f))
             return false;
         if (f->property("keepsEnter").toBool())
             return false;

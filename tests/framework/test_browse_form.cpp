@@ -61,7 +61,10 @@ protected:
     HangGuard guard;
 };
 
-TEST_P(BrowseForm, ActionsCarryTheirCaptionsHintsAndKeys)
+// What cannot depend on the database: captions, keys, column layouts.
+class BrowseFormGui : public BrowseForm {};
+
+TEST_P(BrowseFormGui, ActionsCarryTheirCaptionsHintsAndKeys)
 {
     TfRegion1 form;
     const struct {
@@ -224,6 +227,49 @@ TEST_P(BrowseForm, DeleteAsksAndNoLeavesTheRow)
     form.close();
 }
 
+TEST_P(BrowseFormGui, TheDeleteQuestionAnswersWithTheButtonEnterIsPressedOn)
+{
+    TfRegion1 form;
+    ASSERT_TRUE(showActive(&form));
+    Dataset *ds = dmPodaci->adsRegion1;
+    SetMessageAnswerer({}); // the real question, answered by keys
+    const struct {
+        const char *what;
+        QList<Qt::Key> keys;
+        bool deleted;
+    } cases[] = {
+        {"Tab to Ne, Enter", {Qt::Key_Tab, Qt::Key_Return}, false},
+        {"arrow to Ne, Enter", {Qt::Key_Right, Qt::Key_Return}, false},
+        {"Esc", {Qt::Key_Escape}, false},
+        {"Enter on Da", {Qt::Key_Return}, true},
+    };
+    int rows = regionCount();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        form.frmMain->dbGrid->setFocus();
+        key(Qt::Key_Down);
+        const QString code = current(ds, QStringLiteral("Sifra"));
+        QString question;
+        {
+            OnModal asked([&](QWidget *w) {
+                question = static_cast<TMessageForm *>(w)->message->text();
+                for (Qt::Key k : c.keys)
+                    key(k);
+            }, named(QStringLiteral("TMessageForm")));
+            key(Qt::Key_Delete);
+        }
+        activate(&form);
+        EXPECT_EQ(question, QStringLiteral("Obrisati podatak !!! "));
+        if (c.deleted)
+            --rows;
+        EXPECT_EQ(regionCount(), rows);
+        EXPECT_EQ(ds->recordCount(), rows);
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _Region1 WHERE Sifra = :s"), {{QStringLiteral("s"), code}}).toInt(),
+                  c.deleted ? 0 : 1);
+    }
+    form.close();
+}
+
 TEST_P(BrowseForm, ADeleteTheDatabaseRefusesIsReportedAndTheRowStays)
 {
     conn().exec(QStringLiteral("INSERT INTO _Artikli (Sifra, Naziv, Posao) VALUES (1, 'Brašno', 1)"));
@@ -277,7 +323,7 @@ TEST_P(BrowseForm, RefreshKeepsTheRowAndTheFilter)
     form.close();
 }
 
-TEST_P(BrowseForm, ColumnLayoutIsSavedOnCloseAndLoadedNextTime)
+TEST_P(BrowseFormGui, ColumnLayoutIsSavedOnCloseAndLoadedNextTime)
 {
     const QString file = AppFolder + QStringLiteral("Tabele/fRegion1_frmMain");
     ASSERT_FALSE(QDir(AppFolder + QStringLiteral("Tabele")).exists());
@@ -300,7 +346,7 @@ TEST_P(BrowseForm, ColumnLayoutIsSavedOnCloseAndLoadedNextTime)
     }
 }
 
-TEST_P(BrowseForm, ADamagedLayoutFileIsIgnored)
+TEST_P(BrowseFormGui, ADamagedLayoutFileIsIgnored)
 {
     TfRegion1 designed;
     const int designedWidth = designed.frmMain->dbGrid->horizontalHeader()->sectionSize(1);
@@ -418,5 +464,6 @@ TEST_P(BrowseForm, ACatalogueOpenedAgainReadsItsDataAfresh)
 }
 
 VENDROLIS_BOTH_ENGINES(BrowseForm);
+VENDROLIS_GUI_ONLY(BrowseFormGui);
 
 } // namespace

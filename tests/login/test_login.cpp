@@ -397,6 +397,46 @@ TEST_F(LoginTest, EscapeEndsTheProgram)
     EXPECT_EQ(login.windowTitle(), QStringLiteral("Vendrolis - Veleprodaja"));
 }
 
+TEST_F(LoginTest, EnterPressesTheFocusedButtonNotTheLogin)
+{
+    createLocal(QStringLiteral("Firma"));
+    writeSettings(kLocalAdmin, QStringLiteral("ana"), QStringLiteral("Firma"));
+    {
+        // From the password, Tab twice is "Odustani": the program ends, nobody logs in.
+        TfLogin login;
+        OnModal atFLogin([&](QWidget *) {
+            ASSERT_TRUE(login.mskPassword->hasFocus());
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), login.bbtnCancel);
+            key(Qt::Key_Return);
+        }, named(QStringLiteral("fLogin")));
+        EXPECT_EQ(login.exec(), QDialog::Rejected);
+        EXPECT_TRUE(login.terminationRequested());
+        EXPECT_EQ(SharedConnection, nullptr);
+    }
+    {
+        // Three times is the options button: it folds the server part away and the window stays.
+        TfLogin login;
+        ASSERT_TRUE(showActive(&login));
+        login.mskPassword->setFocus();
+        for (int i = 0; i < 3; ++i)
+            key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), login.btnOptions);
+        key(Qt::Key_Return);
+        EXPECT_FALSE(login.pnlServer->isVisible());
+        EXPECT_TRUE(login.isVisible());
+        EXPECT_EQ(SharedConnection, nullptr) << "no login was attempted";
+        // Once is "U redu", which logs in.
+        login.mskPassword->setFocus();
+        key(Qt::Key_Tab);
+        key(Qt::Key_Return);
+        EXPECT_EQ(login.result(), 1) << messages.last().toStdString();
+        EXPECT_EQ(SharedConnection, &login.acConnect);
+    }
+    EXPECT_EQ(messages.texts(), QStringList());
+}
+
 TEST_F(LoginTest, TheOptionsButtonTogglesTheServerPartAndHidesTheAdministratorWindow)
 {
     writeSettings(kLocalAdmin, QStringLiteral("ana"), QStringLiteral("Firma"));

@@ -71,6 +71,37 @@ TEST(MessageDialog, ClickingNoAnswersNo)
     EXPECT_EQ(YUMessageDlg(QStringLiteral("Da li?"), MsgDlgType::Confirmation, mbYes | mbNo), mrNo);
 }
 
+TEST(MessageDialog, EnterPressesTheButtonTheFocusWasMovedTo)
+{
+    installApplicationHooks(); // as the program does at start
+    const struct {
+        const char *what;
+        MsgDlgButtons buttons;
+        QList<Qt::Key> moves; // before Enter
+        Qt::Key enter;
+        int expected;
+    } cases[] = {
+        {"Tab to No", mbYes | mbNo, {Qt::Key_Tab}, Qt::Key_Return, mrNo},
+        {"arrow to No", mbYes | mbNo, {Qt::Key_Right}, Qt::Key_Return, mrNo},
+        {"keypad Enter on No", mbYes | mbNo, {Qt::Key_Tab}, Qt::Key_Enter, mrNo},
+        {"to No and back to Yes", mbYes | mbNo, {Qt::Key_Right, Qt::Key_Left}, Qt::Key_Return, mrYes},
+        {"Tab round to Yes", mbYes | mbNo, {Qt::Key_Tab, Qt::Key_Tab}, Qt::Key_Return, mrYes},
+        {"the default, Yes", mbYes | mbNo, {}, Qt::Key_Return, mrYes},
+        {"Tab to Cancel", mbOK | mbCancel, {Qt::Key_Tab}, Qt::Key_Return, mrCancel},
+        {"arrows to Cancel", mbYes | mbNo | mbCancel, {Qt::Key_Right, Qt::Key_Right}, Qt::Key_Return, mrCancel},
+        {"from Retry to Ignore", mbAbort | mbRetry | mbIgnore, {Qt::Key_Tab}, Qt::Key_Return, mrIgnore},
+        {"back from Retry to Abort", mbAbort | mbRetry | mbIgnore, {Qt::Key_Left}, Qt::Key_Return, mrAbort},
+    };
+    for (const auto &c : cases) {
+        OnModal atTMessageForm([&](QWidget *) {
+            for (Qt::Key k : c.moves)
+                key(k);
+            key(c.enter, c.enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        }, named(QStringLiteral("TMessageForm")));
+        EXPECT_EQ(YUMessageDlg(QStringLiteral("Obrisati podatak !!! "), MsgDlgType::Confirmation, c.buttons), c.expected) << c.what;
+    }
+}
+
 TEST(MessageDialog, ButtonsStandInTheirFixedOrderWithTheIconBesideTheText)
 {
     std::unique_ptr<TMessageForm> f(YUCreateMessageDialog(QStringLiteral("Tekst"), MsgDlgType::Warning,
