@@ -285,6 +285,33 @@ void TLookupFrame::sbLookClick()
         dbLookField->refresh();
 }
 
+void TLookupFrame::setRequiredLook(bool yellow)
+{
+    dbLookField->setRequiredLook(yellow);
+    setRequiredBackground(cbLookBox, yellow);
+}
+
+void TLookupFrame::prepareRow(bool inserting)
+{
+    if (inserting) {
+        Value = QVariant();
+        cbLookBox->clearSelection();
+    } else {
+        Puni(code());
+        Value = code();
+    }
+    if (cbLookBox->listSource())
+        cbLookBox->reloadList();
+    // The name that belongs to the code shown.
+    dbLookFieldExit();
+}
+
+void TLookupFrame::dialogClosed()
+{
+    if (Dataset *list = cbLookBox->listSource())
+        list->close();
+}
+
 void TLookupFrame::setCode(const QString &c)
 {
     dbLookField->setText(c);

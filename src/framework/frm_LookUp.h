@@ -11,7 +11,7 @@ class TcMain;
 
 // A foreign key entered by code or by name: the code box, the catalogue's names
 // and a button (or F2) that opens the catalogue as a chooser.
-class TLookupFrame : public QWidget {
+class TLookupFrame : public QWidget, public DataControl {
     Q_OBJECT
 public:
     enum class Kind { LookUp, Uslov, Izvestaj };
@@ -40,6 +40,17 @@ public:
     void cbLookBoxExit();
     void FrameExit();
     void sbLookClick();
+
+    // As a data-aware control of an edit dialog: the code box's column.
+    Dataset *dataSource() const override { return m_kind == Kind::Izvestaj ? nullptr : dbLookField->dataSource(); }
+    QString dataField() const override { return m_kind == Kind::Izvestaj ? QString() : dbLookField->dataField(); }
+    bool isEmpty() const override { return code().isEmpty(); }
+    void setRequiredLook(bool yellow) override;
+    void updateRecord() override { dbLookField->updateRecord(); }
+    QWidget *inputWidget() override { return dbLookField; }
+    void prepareRow(bool inserting) override;
+    void defaultsApplied() override { dbLookFieldExit(); }
+    void dialogClosed() override;
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

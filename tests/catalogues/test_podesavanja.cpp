@@ -130,18 +130,40 @@ TEST_P(Podesavanja, SavedNameNamesTheNextExportAndACancelChangesNothing)
     form.close();
 }
 
-TEST_P(Podesavanja, ANameTheDatabaseRefusesLeavesTheCompanyNameAsStored)
+TEST_P(Podesavanja, TheCompanyNameFollowsWhatIsStored)
 {
     TfPodesavanja form;
     showActive(&form);
-    const QString tooLong = QStringLiteral("Preduzeće za promet robe na veliko i malo Jovanović");
-    ASSERT_GT(tooLong.size(), 50);
-    editName(form, tooLong, true);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Tekst : "))) << messages[0].text.toStdString();
+    auto *d = qobject_cast<TfPodesavanjaDijalog *>(form.frmMain->DataDialog.data());
+    ASSERT_NE(d, nullptr);
+    auto *tel = d->findChild<DbEdit *>(QStringLiteral("dbedtregTel"));
+    ASSERT_NE(tel, nullptr);
+
+    // A save the dialog refuses (a required field emptied) leaves the name as stored.
+    OnModal refused([&](QWidget *) {
+        QTest::mouseClick(tel, Qt::LeftButton);
+        clearByKeys(tel);
+        QTest::mouseClick(d->dbedtNaziv, Qt::LeftButton);
+        clearByKeys(d->dbedtNaziv);
+        type(d->dbedtNaziv, QStringLiteral("Nova firma"));
+        save(d);
+        EXPECT_TRUE(d->isVisible());
+        QTest::mouseClick(d->btnOdustani, Qt::LeftButton);
+    });
+    form.aEdit->trigger();
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Unos vrednosti u polje je obavezno!")});
     EXPECT_EQ(storedName(), QStringLiteral("Moja firma d.o.o."));
     EXPECT_EQ(CompanyName, QStringLiteral("Moja firma d.o.o."));
     EXPECT_EQ(sheetOfNextExport(form), QStringLiteral("Moja firma d.o.o."));
+
+    // A name longer than its column stops at the column's length, and that is what is stored.
+    messages.clear();
+    const QString tooLong = QStringLiteral("Preduzeće za promet robe na veliko i malo Jovanović");
+    ASSERT_GT(tooLong.size(), 50);
+    editName(form, tooLong, true);
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(storedName(), tooLong.left(50));
+    EXPECT_EQ(CompanyName, tooLong.left(50));
     form.close();
 }
 

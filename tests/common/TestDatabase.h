@@ -4,9 +4,20 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 
 enum class TestEngine { SQLite, PostgreSQL };
+
+// Failures show texts and engines readably.
+inline void PrintTo(TestEngine e, std::ostream *os)
+{
+    *os << (e == TestEngine::SQLite ? "SQLite" : "PostgreSQL");
+}
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 std::string engineName(const ::testing::TestParamInfo<TestEngine> &info);
 
