@@ -46,7 +46,8 @@ public:
     QString dataField() const override { return m_kind == Kind::Izvestaj ? QString() : dbLookField->dataField(); }
     bool isEmpty() const override { return code().isEmpty(); }
     void setRequiredLook(bool yellow) override;
-    void updateRecord() override { dbLookField->updateRecord(); }
+    // The code typed, and a name picked in the name box not left yet (Ctrl+S from it).
+    void updateRecord() override;
     QWidget *inputWidget() override { return dbLookField; }
     void prepareRow(bool inserting) override;
     void defaultsApplied() override { dbLookFieldExit(); }
@@ -59,6 +60,8 @@ private:
     bool rowBeingEdited() const;
     Field *editedField() const;
     QVariant typedKey(const QString &code, bool *ok) const; // the code as the key column's type
+    // The catalogue's row for a code; `possible` false when no row can have it.
+    SqlCondition codeCondition(const QString &code, bool *possible) const;
     bool codeFitsKey(const QString &code) const;
     void refuseCode(); // the catalogue has no such code: say so, empty the field and the box
     void showName(const QVariant &key, const QString &name);

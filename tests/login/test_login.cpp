@@ -318,6 +318,7 @@ TEST_F(LoginTest, TheBusinessLineListComesFromTheChosenDatabase)
     login.cbPoslovi->showPopup();
     EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
     QStringList lines = items(login.cbPoslovi);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Maloprodaja"), QStringLiteral("Veleprodaja")})) << "in alphabetical order";
     lines.sort();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Maloprodaja"), QStringLiteral("Veleprodaja")}));
     EXPECT_EQ(login.cbPoslovi->currentText(), QStringLiteral("Veleprodaja"));
@@ -330,6 +331,36 @@ TEST_F(LoginTest, TheBusinessLineListComesFromTheChosenDatabase)
     ASSERT_EQ(login.result(), 1) << messages.last().toStdString();
     EXPECT_EQ(BusinessLineName, QStringLiteral("Maloprodaja"));
     EXPECT_EQ(BusinessLineCode, 2);
+}
+
+TEST_F(LoginTest, ABusinessLineTypedInAnyCaseIsTheCataloguesLine)
+{
+    createLocal(QStringLiteral("Demo"), true);
+    {
+        Connection c;
+        c.open(QStringLiteral("Provider=QSQLITE;Initial Catalog=Demo;Data Source=(lokalni)"));
+        c.exec(QStringLiteral("INSERT INTO _Poslovi (Sifra, Naziv) VALUES (3, 'Šabac promet')"));
+    }
+    const struct {
+        const char *typed;
+        const char *line;
+        int code;
+    } cases[] = {{"veleprodaja", "Veleprodaja", 1}, {"MALOPRODAJA", "Maloprodaja", 2}, {"šABAC PROMET", "Šabac promet", 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        writeSettings(kLocalAdmin, QStringLiteral("ana"), QStringLiteral("Demo"), QString::fromUtf8(c.typed));
+        BusinessLineCode = 0;
+        TfLogin login;
+        login.aOK->trigger();
+        ASSERT_EQ(login.result(), 1) << messages.last().toStdString();
+        EXPECT_EQ(BusinessLineName, QString::fromUtf8(c.line));
+        EXPECT_EQ(BusinessLineCode, c.code);
+        IniFile s(SettingsFile());
+        s.load();
+        EXPECT_EQ(s.value(kSection, QStringLiteral("Poslovi")), QString::fromUtf8(c.line)) << "stored as the catalogue spells it";
+        SharedConnection = nullptr;
+    }
+    EXPECT_EQ(messages.texts(), QStringList());
 }
 
 TEST_F(LoginTest, TheBusinessLineListNeedsADatabaseThatCanBeRead)

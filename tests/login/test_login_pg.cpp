@@ -2,6 +2,7 @@
 // without rights on the business tables, the operating-system login over the
 // local socket, and the lists the administrator's connection gives.
 #include "common/TestDatabase.h"
+#include "data/Collation.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "login/f_Login.h"
@@ -231,11 +232,29 @@ TEST_F(PgLoginTest, TheAdministratorConnectionListsTheServerDatabasesAndBusiness
     EXPECT_FALSE(databases.contains(QStringLiteral("template1")));
     EXPECT_EQ(login.cbBaza->currentText(), db->name());
 
+    QStringList sorted = databases;
+    Collation::sort(sorted);
+    EXPECT_EQ(databases, sorted) << "in alphabetical order, as the embedded engine's";
+
     login.cbPoslovi->setEditText(QString());
     ASSERT_TRUE(login.cbPosloviDropDown()) << messages.last().toStdString();
     EXPECT_EQ(login.cbPoslovi->count(), 1);
     EXPECT_EQ(login.cbPoslovi->itemText(0), QStringLiteral("Veleprodaja"));
     EXPECT_TRUE(messages.empty());
+
+    // The lines come in alphabetical order (the server returns them as they were added),
+    // and a line typed in any case is the catalogue's.
+    db->connection().exec(QStringLiteral("INSERT INTO _Poslovi (Sifra, Naziv) VALUES (2, 'Maloprodaja'), (3, 'Šabac promet')"));
+    ASSERT_TRUE(login.cbPosloviDropDown()) << messages.last().toStdString();
+    QStringList lines;
+    for (int i = 0; i < login.cbPoslovi->count(); ++i)
+        lines << login.cbPoslovi->itemText(i);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Maloprodaja"), QStringLiteral("Šabac promet"), QStringLiteral("Veleprodaja")}));
+    login.cbPoslovi->setEditText(QStringLiteral("šABAC PROMET"));
+    login.aOK->trigger();
+    ASSERT_EQ(login.result(), 1) << messages.last().toStdString();
+    EXPECT_EQ(BusinessLineName, QStringLiteral("Šabac promet"));
+    EXPECT_EQ(BusinessLineCode, 3);
 }
 
 } // namespace
