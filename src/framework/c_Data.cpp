@@ -347,6 +347,11 @@ void TcData::aDeleteExecute()
     Dataset *ds = f ? f->dataset() : nullptr;
     if (!ds || !ds->isActive())
         return;
+    // Nothing to ask about: no question, no deletion that does nothing.
+    if (ds->isEmpty()) {
+        YUMessageDlg(QStringLiteral("Nema podataka za brisanje"), MsgDlgType::Warning, mbOK);
+        return;
+    }
     if (YUMessageDlg(QStringLiteral("Obrisati podatak !!! "), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
         return;
     // Only the base table's row goes, also for a dataset built as a join.

@@ -79,27 +79,11 @@ TcDataDialog::TcDataDialog(TfrmGrid *owner) : TcMain(owner), m_owner(owner)
     };
     aSave = act("aSave", QStringLiteral("&U redu"), QString(), QKeySequence(Qt::CTRL | Qt::Key_S));
     aCancel = act("aCancel", QStringLiteral("&Odustani"), QStringLiteral("Odustani"), {});
-    aCut = act("aCut", QStringLiteral("&Odseci"), QStringLiteral("Odsecanje teksta"), {});
-    aCopy = act("aCopy", QStringLiteral("&Kopiraj"), QStringLiteral("Kopiraj tekst"), {});
-    aPaste = act("aPaste", QStringLiteral("&Spusti"), QStringLiteral("Spusti tekst"), {});
-    aSelectAll = act("aSelectAll", QStringLiteral("Označi &ceo tekst"), QStringLiteral("Označi ceo tekst"), {});
-    // Ctrl+X/C/V/A belong to the focused edit itself; the menu shows them.
-    aCut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    aCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    aPaste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    aSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    for (QAction *a : {aCut, aCopy, aPaste, aSelectAll})
-        a->setShortcutContext(Qt::WidgetShortcut);
-    auto edit = [](const char *slot) {
-        return [slot] {
-            if (QWidget *f = QApplication::focusWidget())
-                QMetaObject::invokeMethod(f, slot);
-        };
-    };
-    connect(aCut, &QAction::triggered, this, edit("cut"));
-    connect(aCopy, &QAction::triggered, this, edit("copy"));
-    connect(aPaste, &QAction::triggered, this, edit("paste"));
-    connect(aSelectAll, &QAction::triggered, this, edit("selectAll"));
+    aCut = makeEditAction(this, "aCut", QStringLiteral("&Odseci"), QStringLiteral("Odsecanje teksta"), QKeySequence(Qt::CTRL | Qt::Key_X), "cut");
+    aCopy = makeEditAction(this, "aCopy", QStringLiteral("&Kopiraj"), QStringLiteral("Kopiraj tekst"), QKeySequence(Qt::CTRL | Qt::Key_C), "copy");
+    aPaste = makeEditAction(this, "aPaste", QStringLiteral("&Spusti"), QStringLiteral("Spusti tekst"), QKeySequence(Qt::CTRL | Qt::Key_V), "paste");
+    aSelectAll = makeEditAction(this, "aSelectAll", QStringLiteral("Označi &ceo tekst"), QStringLiteral("Označi ceo tekst"),
+                                QKeySequence(Qt::CTRL | Qt::Key_A), "selectAll");
     connect(aSave, &QAction::triggered, this, [this] { guarded(this, [this] { aSaveExecute(); }); });
     connect(aCancel, &QAction::triggered, this, [this] { guarded(this, [this] { aCancelExecute(); }); });
     connect(btnOk, &QPushButton::clicked, aSave, &QAction::trigger);
@@ -111,11 +95,13 @@ TcDataDialog::TcDataDialog(TfrmGrid *owner) : TcMain(owner), m_owner(owner)
     btnOk->setText(aSave->text());
     btnOdustani->setText(aCancel->text());
     pmDataDialog = new QMenu(this);
+    pmDataDialog->setObjectName(QStringLiteral("pmDataDialog"));
     pmDataDialog->addAction(aCut);
     pmDataDialog->addAction(aCopy);
     pmDataDialog->addAction(aPaste);
     pmDataDialog->addSeparator();
     pmDataDialog->addAction(aSelectAll);
+    setEditMenu(pmDataDialog);
 }
 
 TcDataDialog::~TcDataDialog() = default;

@@ -270,6 +270,18 @@ TEST_P(BrowseFormGui, TheDeleteQuestionAnswersWithTheButtonEnterIsPressedOn)
     form.close();
 }
 
+TEST_P(BrowseFormGui, DeleteInAnEmptyGridSaysSoWithoutAsking)
+{
+    TfRegion2 form; // no regions of the second level
+    ASSERT_TRUE(showActive(&form));
+    ASSERT_TRUE(form.frmMain->dataset()->isEmpty());
+    key(Qt::Key_Delete);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Nema podataka za brisanje"));
+    EXPECT_EQ(messages[0].buttons, MsgDlgButtons(mbOK));
+    form.close();
+}
+
 TEST_P(BrowseForm, ADeleteTheDatabaseRefusesIsReportedAndTheRowStays)
 {
     conn().exec(QStringLiteral("INSERT INTO _Artikli (Sifra, Naziv, Posao) VALUES (1, 'Brašno', 1)"));

@@ -13,6 +13,8 @@
 #include "data/Global.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 
@@ -544,6 +546,63 @@ TEST_P(EditDialog, AKeyTakenByAnotherUserBeforeThePostIsReportedAndTheDialogStay
     form.close();
 }
 
+// What cannot depend on the database: menus and keys.
+class EditDialogGui : public EditDialog {};
+
+TEST_P(EditDialogGui, ARightClickInAnyTextFieldShowsTheDialogsSerbianMenuAndItsKeysActThroughIt)
+{
+    TestBrowse host(QStringLiteral("select * from _Kalkul"), QStringLiteral("Oznaka;Broj"), {QStringLiteral("Broj"), QStringLiteral("IntDok")});
+    auto *dlg = new TestDialog(host.frmMain, {{QStringLiteral("IntDok"), TagFocusAlways}});
+    auto *memo = dlg->place<DbMemo>(QStringLiteral("Napomena"));
+    auto *date = dlg->place<DbDateEdit>(QStringLiteral("DatFakture"));
+    host.frmMain->DataDialog = dlg;
+    ASSERT_TRUE(showActive(&host));
+    QStringList menu;
+    for (QAction *a : dlg->pmDataDialog->actions())
+        menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(menu, (QStringList{"&Odseci", "&Kopiraj", "&Spusti", "-", "Označi &ceo tekst"}));
+    const struct {
+        const char *what;
+        QWidget *clicked; // where the right click lands
+        QWidget *field;
+    } fields[] = {
+        {"an edit", dlg->edits[QStringLiteral("IntDok")], dlg->edits[QStringLiteral("IntDok")]},
+        {"a memo", memo->viewport(), memo},
+        {"a date", date->lineEdit(), date->lineEdit()},
+    };
+    OnModal shown([&](QWidget *) {
+        for (const auto &f : fields) {
+            SCOPED_TRACE(f.what);
+            QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), f.clicked->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(f.clicked, &click);
+            EXPECT_EQ(QApplication::activePopupWidget(), dlg->pmDataDialog);
+            dlg->pmDataDialog->hide();
+            activate(dlg);
+            EXPECT_TRUE(f.field->hasFocus());
+        }
+        // Ctrl+A, Ctrl+X, Ctrl+V act through the dialog's actions.
+        QSignalSpy selectAll(dlg->aSelectAll, &QAction::triggered), cut(dlg->aCut, &QAction::triggered),
+            paste(dlg->aPaste, &QAction::triggered);
+        QLineEdit *edit = dlg->edits[QStringLiteral("IntDok")];
+        edit->setFocus();
+        type(edit, QStringLiteral("Račun 7"));
+        key(Qt::Key_A, Qt::ControlModifier);
+        key(Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), QString());
+        memo->setFocus();
+        key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("Račun 7"));
+        EXPECT_EQ(selectAll.count(), 1);
+        EXPECT_EQ(cut.count(), 1);
+        EXPECT_EQ(paste.count(), 1);
+        QTest::mouseClick(dlg->btnOdustani, Qt::LeftButton);
+    });
+    host.aInsert->trigger();
+    EXPECT_EQ(messageTexts(), QStringList());
+    host.close();
+}
+
 VENDROLIS_BOTH_ENGINES(EditDialog);
+VENDROLIS_GUI_ONLY(EditDialogGui);
 
 } // namespace

@@ -4,7 +4,11 @@
 #include "common/UiHelpers.h"
 #include "framework/c_Main.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -77,6 +81,33 @@ TEST_F(BaseFormTest, EnterMovesOnFromEditsButKeepsItsMeaningInGridAndMemo)
     f.first->setFocus();
     QTest::keyClick(f.first, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(QApplication::focusWidget(), f.second);
+}
+
+TEST_F(BaseFormTest, ASmallDialogsTextFieldsShowItsSerbianMenuAndItsKeysActThroughIt)
+{
+    TcSystem dialog;
+    auto *edit = new QLineEdit(&dialog);
+    dialog.content->addWidget(edit);
+    ASSERT_TRUE(showActive(&dialog));
+    QStringList menu;
+    for (QAction *a : dialog.pmSystem->actions())
+        menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(menu, (QStringList{"&Kopiraj", "&Odseci", "&Spusti", "-", "Označi ceo tekst"}));
+
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4), edit->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(edit, &click);
+    EXPECT_EQ(QApplication::activePopupWidget(), dialog.pmSystem);
+    dialog.pmSystem->hide();
+
+    QSignalSpy all(dialog.aSve, &QAction::triggered), copy(dialog.aCopy, &QAction::triggered);
+    edit->setFocus();
+    edit->setText(QStringLiteral("Šifra"));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(all.count(), 1);
+    EXPECT_EQ(copy.count(), 1);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Šifra"));
+    dialog.close();
 }
 
 TEST_F(BaseFormTest, EscapeClosesAModalWindowWithCancel)

@@ -5,6 +5,7 @@
 #include "login/f_Login.h"
 #include "login/f_SerVer.h"
 #include "data/IniFile.h"
+#include "data/Messages.h"
 #include "common/UiHelpers.h"
 #include "shell/f_Katalozi.h"
 #include "shell/f_Main.h"
@@ -74,6 +75,19 @@ TEST_F(MainWindowTest, ALoginFillsCaptionStatusBarDataModulesAndCompanyName)
     EXPECT_EQ(CompanyName, QStringLiteral("Moja firma d.o.o."));
     EXPECT_EQ(QApplication::focusWidget(), main->bIzvestaji);
     EXPECT_FALSE(main->isMaximized());
+}
+
+TEST_F(MainWindowTest, TheProgramsStartRoutesTheDataLayersWarningsToTheMessageDialog)
+{
+    DataMessages::setWarningSink({}); // as before the program starts
+    start();
+    ASSERT_TRUE(main->loginSucceeded());
+    messages.clear();
+    DataMessages::warning(QStringLiteral("Doslo je do greske!"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].kind, QStringLiteral("YUMessageDlg"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("Doslo je do greske!"));
+    EXPECT_EQ(messages[0].type, MsgDlgType::Warning);
 }
 
 TEST_F(MainWindowTest, AnEmptyCompanyTableLeavesCompanyNameEmpty)
