@@ -4,6 +4,7 @@
 #include "data/ConnectionString.h"
 #include "data/DatabaseSetup.h"
 #include "data/DbError.h"
+#include "data/EmbeddedFile.h"
 #include "f_LoginSa.h"
 #include "f_Pitanjce.h"
 #include "framework/YUDlg.h"
@@ -480,6 +481,13 @@ bool TfLogin::attempt()
             }
             WaitCursor busy;
             DatabaseSetup::create(embedded, {});
+        }
+        // The embedded engine checks no password: a file it cannot use is named for
+        // what is wrong with it, never taken for a wrong password.
+        const EmbeddedFile::Diagnosis file = EmbeddedFile::diagnose(Connection::sqliteFile(ConnectionString::parse(embedded)));
+        if (file.problem != EmbeddedFile::Problem::None) {
+            fail(file.message, Focus::Database);
+            return false;
         }
     }
 

@@ -8,6 +8,7 @@
 #include "data/IniFile.h"
 #include "common/UiHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QAbstractItemView>
 #include <QTest>
@@ -182,9 +183,19 @@ TEST_F(LoginTest, EveryRefusalKeepsTheLoginOpenAndChangesNoStoredSetting)
         c.open(QStringLiteral("Provider=QSQLITE;Initial Catalog=Tudja;Data Source=(lokalni)"), Connection::CreateIfMissing);
         c.exec(QStringLiteral("CREATE TABLE nesto (x INTEGER)"));
     }
+    {
+        // The header of a database, and nothing a database can be read from after it.
+        QFile damaged(AppFolder + QStringLiteral("Baze/Ostecena.sqlite"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x5a'));
+        QFile empty(AppFolder + QStringLiteral("Baze/Prazna.sqlite"));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    const auto baza = [](const QString &name) { return QDir::toNativeSeparators(QDir(AppFolder + QStringLiteral("Baze")).absoluteFilePath(name + QStringLiteral(".sqlite"))); };
     writeSettings(kLocalAdmin, QStringLiteral("ana"), QStringLiteral("Firma"));
     const QByteArray settingsBefore = readBytes(SettingsFile());
     const auto password = [](TfLogin &l) -> QWidget * { return l.mskPassword; };
+    const auto database = [](TfLogin &l) -> QWidget * { return l.cbBaza; };
     const auto name = [](TfLogin &l) -> QWidget * { return l.edName; };
     const auto businessLine = [](TfLogin &l) -> QWidget * { return l.cbPoslovi; };
 
@@ -198,10 +209,16 @@ TEST_F(LoginTest, EveryRefusalKeepsTheLoginOpenAndChangesNoStoredSetting)
          password},
         {"no database", QStringLiteral("ana"), QString(), QStringLiteral("Veleprodaja"), QStringLiteral("Niste odabrali bazu podataka !!!"),
          password},
+        // A file the embedded engine cannot use is named for what is wrong with it, not taken for a wrong password.
         {"not a database file", QStringLiteral("ana"), QStringLiteral("Losa"), QStringLiteral("Veleprodaja"),
-         QStringLiteral("Neispravni korisnički podaci ime i/ili lozinka !!!"), password},
+         QStringLiteral("Datoteka \"%1\" nije baza podataka (druge je vrste ili je oštećena).").arg(baza(QStringLiteral("Losa"))), database},
         {"a database without the business tables", QStringLiteral("ana"), QStringLiteral("Tudja"), QStringLiteral("Veleprodaja"),
-         QStringLiteral("Nemate pravo pristupa nad bazom Tudja !!!"), password},
+         QStringLiteral("Datoteka \"%1\" je baza podataka, ali ne baza ovog programa: u njoj nema tabela programa.").arg(baza(QStringLiteral("Tudja"))),
+         database},
+        {"a damaged database", QStringLiteral("ana"), QStringLiteral("Ostecena"), QStringLiteral("Veleprodaja"),
+         QStringLiteral("Datoteka \"%1\" je oštećena: ne može da se čita kao baza podataka.").arg(baza(QStringLiteral("Ostecena"))), database},
+        {"an empty file", QStringLiteral("ana"), QStringLiteral("Prazna"), QStringLiteral("Veleprodaja"),
+         QStringLiteral("Datoteka \"%1\" je prazna, nije baza podataka.").arg(baza(QStringLiteral("Prazna"))), database},
         {"a business line the database does not hold", QStringLiteral("ana"), QStringLiteral("Firma"), QStringLiteral("Maloprodaja"),
          QStringLiteral("Tip poslovanja \"Maloprodaja\" ne postoji u bazi Firma !!!"), businessLine},
         {"no business line", QStringLiteral("ana"), QStringLiteral("Firma"), QString(), QStringLiteral("Tip poslovanja je obavezan za unos."),
