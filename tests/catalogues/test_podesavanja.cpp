@@ -81,7 +81,10 @@ protected:
     HangGuard guard;
 };
 
-TEST_P(Podesavanja, RowCanOnlyBeEditedNeverAddedOrDeleted)
+// What cannot depend on the database: the actions the screen offers.
+class PodesavanjaGui : public Podesavanja {};
+
+TEST_P(PodesavanjaGui, RowCanOnlyBeEditedNeverAddedOrDeleted)
 {
     TfPodesavanja form;
     showActive(&form);
@@ -168,5 +171,6 @@ TEST_P(Podesavanja, TheCompanyNameFollowsWhatIsStored)
 }
 
 VENDROLIS_BOTH_ENGINES(Podesavanja);
+VENDROLIS_GUI_ONLY(PodesavanjaGui);
 
 } // namespace
