@@ -29,7 +29,6 @@ int tagOf(const QWidget *w)
     return w->property("tag").toInt();
 }
 
-
 TcDataDialog::TcDataDialog(TfrmGrid *owner) : TcMain(owner), m_owner(owner)
 {
     setObjectName(QStringLiteral("cDataDialog"));

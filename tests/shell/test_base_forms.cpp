@@ -4,6 +4,7 @@
 #include "common/UiHelpers.h"
 #include "framework/c_Main.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -31,10 +32,12 @@ public:
         grid->setModel(&model);
         memo = new QPlainTextEdit(this);
         last = new QLineEdit(this);
-        for (QWidget *w : std::initializer_list<QWidget *>{first, second, grid, memo, last})
+        check = new QCheckBox(QStringLiteral("Aktivan"), this);
+        for (QWidget *w : std::initializer_list<QWidget *>{first, second, grid, memo, last, check})
             l->addWidget(w);
     }
     QLineEdit *first, *second, *last;
+    QCheckBox *check;
     QTableView *grid;
     QPlainTextEdit *memo;
     QStandardItemModel model;
@@ -67,6 +70,7 @@ TEST_F(BaseFormTest, EnterMovesOnFromEditsButKeepsItsMeaningInGridAndMemo)
         {"second edit", f.second, f.grid},
         {"grid", f.grid, f.grid},
         {"memo", f.memo, f.memo},
+        {"check box", f.check, f.first}, // a field like the others, not a button
     };
     for (const Case &c : cases) {
         c.from->setFocus();
