@@ -180,8 +180,9 @@ void TfVrDokDijalog::dbedtTipDokumentaExit()
         cbxTipDokumenta->setCurrentIndex(n - 1);
 }
 
-void TfVrDokDijalog::FormShow()
+void TfVrDokDijalog::PrepareRow()
 {
+    TcDataDialog::PrepareRow();
     Dataset *ds = dataset();
     if (ds && ds->state() == DatasetState::Edit) {
         if (!dbedtTipDokumenta->text().trimmed().isEmpty())
@@ -201,7 +202,6 @@ void TfVrDokDijalog::FormShow()
         rbUlaz->setAutoExclusive(true);
         rbIzlaz->setAutoExclusive(true);
     }
-    TcDataDialog::FormShow();
 }
 
 void TfVrDokDijalog::aSaveExecute()

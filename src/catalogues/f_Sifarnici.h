@@ -79,10 +79,13 @@ class TfVrDokDijalog : public TcDataDialog {
     Q_OBJECT
 public:
     explicit TfVrDokDijalog(TfrmGrid *owner);
-    void FormShow() override;
     void aSaveExecute() override;
     void dbedtTipDokumentaExit();
     DbEdit *dbedtOznaka, *dbedtNaziv, *dbedtTipDokumenta;
     QRadioButton *rbUlaz, *rbIzlaz;
     QComboBox *cbxTipDokumenta;
+
+protected:
+    // Each new type starts as the first: counted in reports, no direction chosen.
+    void PrepareRow() override;
 };

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <algorithm>
+#include <vector>
 
 namespace Collation {
 
@@ -147,6 +148,21 @@ std::string fold(const QString &s)
 {
     const QByteArray u = s.toUtf8();
     return fold(std::string_view(u.constData(), size_t(u.size())));
+}
+
+void sort(QStringList &list)
+{
+    std::vector<std::pair<QByteArray, QString>> keyed;
+    keyed.reserve(size_t(list.size()));
+    for (const QString &s : list)
+        keyed.emplace_back(s.toUtf8(), s);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        return compare(std::string_view(a.first.constData(), size_t(a.first.size())),
+                       std::string_view(b.first.constData(), size_t(b.first.size()))) < 0;
+    });
+    list.clear();
+    for (const auto &k : keyed)
+        list << k.second;
 }
 
 bool startsWith(std::string_view value, std::string_view p)

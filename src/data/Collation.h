@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string_view>
 
@@ -15,4 +16,6 @@ bool startsWith(std::string_view value, std::string_view prefixFolded); // prefi
 bool contains(std::string_view value, std::string_view needleFolded);
 std::string fold(std::string_view s);                      // lower case, for the two above
 std::string fold(const QString &s);
+// Lists the user picks from (business lines, databases), in this order on both engines.
+void sort(QStringList &list);
 } // namespace Collation

@@ -1,5 +1,6 @@
 #include "DatabaseSetup.h"
 
+#include "Collation.h"
 #include "Connection.h"
 #include "DbError.h"
 #include "DemoData.h"
@@ -62,16 +63,18 @@ QStringList databases(const QString &connectionString)
         ConnectionString probe = cs;
         probe.set(QStringLiteral("Initial Catalog"), QStringLiteral("x"));
         const QDir dir = QFileInfo(Connection::sqliteFile(probe)).absoluteDir();
-        for (const QFileInfo &fi : dir.entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name))
+        for (const QFileInfo &fi : dir.entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files))
             out << fi.completeBaseName();
+        Collation::sort(out);
         return out;
     }
     Connection c;
     c.open(connectionString);
     RowStore rs;
-    c.exec(QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate AND datname <> 'postgres' ORDER BY oid"), {}, &rs);
+    c.exec(QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate AND datname <> 'postgres'"), {}, &rs);
     for (int r = 0; r < rs.rowCount(); ++r)
         out << rs.text(r, 0);
+    Collation::sort(out);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Collation.h"
 #include "DbError.h"
+#include "FieldCheck.h"
 #include "Format.h"
 #include "Schema.h"
 
@@ -1245,6 +1246,7 @@ void Dataset::post()
     emit beforePost();
     if (!isEditing())
         return;
+    FieldCheck::checkLengths(*this);
     const QString table = SqlText::checkedIdentifier(baseTable());
     std::vector<int> cols; // writable columns of the base table
     for (int c = 0; c < m_dataColumns; ++c)

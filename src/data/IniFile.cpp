@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <stdexcept>
 
 namespace Cp1250 {
@@ -66,18 +68,37 @@ bool IniFile::exists() const
 
 void IniFile::load()
 {
+    m_preamble.clear();
     m_sections.clear();
+    m_marked.reset();
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    const QString text = Cp1250::decode(f.readAll());
+    QByteArray bytes = f.readAll();
+    QString text;
+    // A mark at the start names the file's encoding (an editor saved it so).
+    m_marked = QStringConverter::encodingForData(bytes);
+    if (m_marked) {
+        QStringDecoder decode(*m_marked); // skips the mark
+        text = decode(bytes);
+    } else {
+        text = Cp1250::decode(bytes);
+    }
     Section *cur = nullptr;
-    for (QString line : text.split(QLatin1Char('\n'))) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        if (i == lines.size() - 1 && line.isEmpty())
+            break; // the end of the last line
+        auto keep = [&] {
+            if (cur)
+                cur->entries.append({line, QString(), false});
+            else
+                m_preamble << line;
+        };
         const QString t = line.trimmed();
-        if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
-            continue;
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
             const QString name = t.mid(1, t.size() - 2).trimmed();
             cur = find(name);
@@ -88,33 +109,48 @@ void IniFile::load()
             continue;
         }
         const int eq = int(line.indexOf(QLatin1Char('=')));
-        if (eq <= 0 || !cur)
-            continue; // a line of a foreign or damaged file is skipped
+        if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || eq <= 0 || !cur || line.left(eq).trimmed().isEmpty()) {
+            keep(); // a comment, a blank, or a line of a foreign or damaged file
+            continue;
+        }
         const QString key = line.left(eq).trimmed();
         const QString val = line.mid(eq + 1);
         bool replaced = false;
-        for (auto &kv : cur->items)
-            if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
-                kv.second = val;
+        for (Entry &e : cur->entries)
+            if (e.isKey && e.key.compare(key, Qt::CaseInsensitive) == 0) {
+                e.value = val;
                 replaced = true;
             }
         if (!replaced)
-            cur->items.append({key, val});
+            cur->entries.append({key, val, true});
     }
 }
 
 void IniFile::save() const
 {
     QString text;
+    for (const QString &line : m_preamble)
+        text += line + QStringLiteral("\r\n");
     for (const Section &s : m_sections) {
         text += QLatin1Char('[') + s.name + QStringLiteral("]\r\n");
-        for (const auto &kv : s.items)
-            text += kv.first + QLatin1Char('=') + kv.second + QStringLiteral("\r\n");
-        text += QStringLiteral("\r\n");
+        bool endsBlank = false;
+        for (const Entry &e : s.entries) {
+            text += (e.isKey ? e.key + QLatin1Char('=') + e.value : e.key) + QStringLiteral("\r\n");
+            endsBlank = !e.isKey && e.key.trimmed().isEmpty();
+        }
+        if (!endsBlank)
+            text += QStringLiteral("\r\n");
+    }
+    QByteArray bytes;
+    if (m_marked) {
+        QStringEncoder encode(*m_marked, QStringEncoder::Flag::WriteBom);
+        bytes = encode(text);
+    } else {
+        bytes = Cp1250::encode(text);
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(Cp1250::encode(text)) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
         throw std::runtime_error(QStringLiteral("Ne mogu da upišem datoteku %1").arg(m_path).toStdString());
 }
 
@@ -144,8 +180,8 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
     const Section *s = find(section);
     if (!s)
         return false;
-    for (const auto &kv : s->items)
-        if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+    for (const Entry &e : s->entries)
+        if (e.isKey && e.key.compare(key, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -155,29 +191,35 @@ QString IniFile::value(const QString &section, const QString &key, const QString
     const Section *s = find(section);
     if (!s)
         return def;
-    for (const auto &kv : s->items)
-        if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
-            return kv.second;
+    for (const Entry &e : s->entries)
+        if (e.isKey && e.key.compare(key, Qt::CaseInsensitive) == 0)
+            return e.value;
     return def;
 }
 
 void IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
-    // What the file's code page cannot hold is stored as '?', and so it reads back.
-    const QString stored = Cp1250::decode(Cp1250::encode(value));
-    QString clean = stored;
-    clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // What the file's code page cannot hold is stored as '?', and so it reads back;
+    // a line break would end the line.
+    QString clean = m_marked ? value : Cp1250::decode(Cp1250::encode(value));
+    clean.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     Section *s = find(section);
     if (!s) {
         m_sections.append({section, {}});
         s = &m_sections.last();
     }
-    for (auto &kv : s->items)
-        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
-            kv.second = clean;
+    int after = -1; // a new key goes after the section's last key, before its trailing lines
+    for (int i = 0; i < s->entries.size(); ++i) {
+        Entry &e = s->entries[i];
+        if (!e.isKey)
+            continue;
+        if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
+            e.value = clean;
             return;
         }
-    s->items.append({key, clean});
+        after = i;
+    }
+    s->entries.insert(after + 1, {key, clean, true});
 }
 
 QStringList IniFile::sections() const
@@ -192,8 +234,9 @@ QStringList IniFile::keys(const QString &section) const
 {
     QStringList out;
     if (const Section *s = find(section))
-        for (const auto &kv : s->items)
-            out << kv.first;
+        for (const Entry &e : s->entries)
+            if (e.isKey)
+                out << e.key;
     return out;
 }
 
@@ -207,14 +250,20 @@ QString GeometryFile()
     return AppFolder + QStringLiteral("Vendrolis.ini");
 }
 
-QString SettingsFile()
+QString settingsFileFor(const QString &programPath)
 {
-    // The program file's own name with ".ini"; tests and a renamed program read another file.
-    QString base = QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-                                                : QStringLiteral("vendrolis");
+    QString base = QFileInfo(programPath).completeBaseName();
     if (base.isEmpty())
         base = QStringLiteral("vendrolis");
+    if (base.compare(QFileInfo(GeometryFile()).completeBaseName(), Qt::CaseInsensitive) == 0)
+        return GeometryFile();
     return AppFolder + base + QStringLiteral(".ini");
+}
+
+QString SettingsFile()
+{
+    // Tests and a renamed program read another file.
+    return settingsFileFor(QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString());
 }
 
 QString ReadIniString(const QString &section, const QString &key, const QString &def)
@@ -247,22 +296,27 @@ void WriteIniInteger(const QString &section, const QString &key, int value)
 }
 
 namespace {
-QString shift(const QString &text, int by)
+// Byte b and b + 128 trade places, except where one of the pair is a line break:
+// those pairs (LF and Š, CR and Ť) stay, so the result is one line of the file and
+// every text comes back as it was.
+QString shift(const QString &text)
 {
     QByteArray b = Cp1250::encode(text);
-    for (char &c : b)
-        if (c != '\r')
-            c = char((static_cast<unsigned char>(c) + by) & 0xFF);
+    for (char &c : b) {
+        const unsigned char u = static_cast<unsigned char>(c) & 0x7F;
+        if (u != '\r' && u != '\n')
+            c = char(static_cast<unsigned char>(c) ^ 0x80);
+    }
     return Cp1250::decode(b);
 }
 } // namespace
 
 QString ScrambleText(const QString &text)
 {
-    return shift(text, 128);
+    return shift(text);
 }
 
 QString UnscrambleText(const QString &text)
 {
-    return shift(text, -128 + 256);
+    return shift(text);
 }

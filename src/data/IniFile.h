@@ -2,11 +2,16 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
+#include <optional>
 
 // A Windows-style ini file: "[Section]" lines and "Key=Value" lines, keys and
 // sections compared without case, order kept, values stored as 8-bit text in the
 // Central European code page (CP1250); what that page cannot hold becomes "?".
+// Lines it does not understand (comments, foreign lines) stay where they were
+// when a value is rewritten, and a file that begins with a byte-order mark is
+// read and written back in that encoding, mark included.
 class IniFile {
 public:
     explicit IniFile(const QString &path);
@@ -26,14 +31,23 @@ public:
     QString path() const { return m_path; }
 
 private:
+    // A line of a section: a key and its value, or a line kept as it was read.
+    struct Entry {
+        QString key;
+        QString value;
+        bool isKey = true;
+    };
     struct Section {
         QString name;
-        QList<QPair<QString, QString>> items;
+        QList<Entry> entries;
     };
     Section *find(const QString &name);
     const Section *find(const QString &name) const;
     QString m_path;
+    QStringList m_preamble; // lines before the first section
     QList<Section> m_sections;
+    // The encoding a byte-order mark named; none: the Central European code page.
+    std::optional<QStringConverter::Encoding> m_marked;
 };
 
 namespace Cp1250 {
@@ -44,13 +58,19 @@ QString decode(const QByteArray &b);
 // The window-geometry file's routines: each call opens the file, does one read or
 // write and closes it again.
 QString GeometryFile();
+// The program file's name with ".ini". A program named after the application title
+// uses the geometry file itself, spelled as that one is: one file on every file
+// system, never two names that differ only by case.
 QString SettingsFile();
+QString settingsFileFor(const QString &programPath);
 QString ReadIniString(const QString &section, const QString &key, const QString &def);
 int ReadIniInteger(const QString &section, const QString &key, int def);
 void WriteIniString(const QString &section, const QString &key, const QString &value);
 void WriteIniInteger(const QString &section, const QString &key, int value);
 
 // Scrambling of the stored administrator connection string: every 8-bit
-// character but carriage return moves by 128.
+// character moves by 128, except the line breaks and the two letters that would
+// become one (Š, Ť), which stay: the scrambled text stays one line of the file
+// and unscrambles to exactly what was scrambled.
 QString ScrambleText(const QString &text);
 QString UnscrambleText(const QString &text);

@@ -2,14 +2,18 @@
 
 #include "data/Dataset.h"
 #include "data/DbError.h"
+#include "data/FieldCheck.h"
 #include "data/Format.h"
+#include "data/Routines.h"
 #include "Guard.h"
 
 #include <QCalendarWidget>
+#include <QTextCursor>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <algorithm>
 
 void setRequiredBackground(QWidget *w, bool yellow)
 {
@@ -17,6 +21,35 @@ void setRequiredBackground(QWidget *w, bool yellow)
     p.setColor(QPalette::Base, yellow ? QColor(Qt::yellow) : w->style()->standardPalette().color(QPalette::Base));
     w->setPalette(p);
     w->setProperty("requiredLook", yellow);
+}
+
+// ---------------------------------------------------------------- DataControl
+
+Field *DataControl::field() const
+{
+    Dataset *ds = dataSource();
+    const QString name = dataField();
+    if (!ds || !ds->isActive() || name.isEmpty())
+        return nullptr;
+    return ds->findField(name);
+}
+
+bool DataControl::isRequired() const
+{
+    Dataset *ds = dataSource();
+    return isBound() && ds->isActive() && IsRequiredColumn(*ds, dataField());
+}
+
+int DataControl::maxTextLength() const
+{
+    const Field *f = field();
+    return f ? FieldCheck::maxLength(*f) : 0;
+}
+
+QString DataControl::defaultsTable() const
+{
+    const Field *f = field();
+    return f ? f->baseTable() : QString();
 }
 
 // ---------------------------------------------------------------- DbLink
@@ -80,18 +113,31 @@ DbEdit::DbEdit(QWidget *parent)
     connect(this, &QLineEdit::textEdited, this, [this] { m_dirty = true; });
 }
 
+QString DbEdit::editText(const Field &f) const
+{
+    QString t = f.asString();
+    // A fixed-width column's padding is no text of the user's, and would leave no
+    // room to type within the column's length.
+    if (f.dataType() == FieldType::FixedText)
+        while (t.endsWith(QLatin1Char(' ')))
+            t.chop(1);
+    return t;
+}
+
 void DbEdit::refresh()
 {
     if (m_loading)
         return;
     m_loading = true;
     Field *f = field();
+    const int max = maxTextLength();
+    setMaxLength(max > 0 ? max : 32767);
     if (!f)
         setText(QString());
-    else if (hasFocus() && link.editing())
-        setText(f->asString());
+    else if (link.editing())
+        setText(editText(*f));
     else
-        setText(link.editing() ? f->asString() : f->displayText());
+        setText(f->displayText());
     m_dirty = false;
     m_loading = false;
 }
@@ -157,7 +203,7 @@ void DbEdit::focusInEvent(QFocusEvent *e)
         // Edit the plain value, not its display form.
         if (Field *f = field()) {
             m_loading = true;
-            setText(f->asString());
+            setText(editText(*f));
             m_loading = false;
         }
     }
@@ -181,9 +227,33 @@ DbMemo::DbMemo(QWidget *parent)
     : QPlainTextEdit(parent), DbBound(this, [this] { refresh(); }, [this] { updateRecord(); })
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_loading)
-            m_dirty = true;
+        if (m_loading)
+            return;
+        m_dirty = true;
+        keepWithinLength();
     });
+}
+
+void DbMemo::keepWithinLength()
+{
+    const int max = maxTextLength();
+    const int excess = max > 0 ? int(toPlainText().size()) - max : 0;
+    if (excess <= 0)
+        return;
+    // What was just typed or pasted, before the cursor, is what does not fit.
+    m_loading = true;
+    QTextCursor c = textCursor();
+    const int end = c.position();
+    c.setPosition(std::max(0, end - excess));
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    if (toPlainText().size() > max) {
+        c.movePosition(QTextCursor::End);
+        c.setPosition(max, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    setTextCursor(c);
+    m_loading = false;
 }
 
 void DbMemo::refresh()
@@ -223,6 +293,14 @@ void DbMemo::setRequiredLook(bool yellow)
 
 // ---------------------------------------------------------------- DbCheckBox
 
+void DbCheckBox::setRequiredLook(bool required)
+{
+    QFont f = font();
+    f.setBold(required);
+    f.setItalic(required);
+    setFont(f);
+}
+
 DbCheckBox::DbCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent), DbBound(this, [this] { refresh(); })
 {
     connect(this, &QCheckBox::clicked, this, [this] {
@@ -256,10 +334,64 @@ void DbCheckBox::refresh()
 
 // ---------------------------------------------------------------- DbLookupCombo
 
-DbLookupCombo::DbLookupCombo(QWidget *parent) : QComboBox(parent)
+DbLookupCombo::DbLookupCombo(QWidget *parent)
+    : QComboBox(parent), DbBound(this, [this] { refresh(); }, [this] { updateRecord(); })
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
+        if (m_loading || !isBound())
+            return;
+        m_dirty = true;
+        guarded(this, [this] { updateRecord(); });
+    });
+    connect(this, &QComboBox::editTextChanged, this, [this] {
+        if (!m_loading && isBound())
+            m_dirty = true;
+    });
+}
+
+void DbLookupCombo::refresh()
+{
+    // A name box of a frame follows its frame, not a field.
+    if (m_loading || !isBound())
+        return;
+    m_loading = true;
+    const Field *f = field();
+    setKeyValue(f ? f->value() : QVariant());
+    m_dirty = false;
+    m_loading = false;
+}
+
+void DbLookupCombo::updateRecord()
+{
+    if (!m_dirty)
+        return;
+    Field *f = field();
+    if (!f || !link.ensureEditing())
+        return;
+    m_loading = true;
+    f->setValue(keyValue());
+    m_loading = false;
+    m_dirty = false;
+}
+
+void DbLookupCombo::setRequiredLook(bool yellow)
+{
+    setRequiredBackground(this, yellow);
+}
+
+void DbLookupCombo::prepareRow(bool)
+{
+    if (m_list)
+        reloadList();
+    refresh();
+}
+
+void DbLookupCombo::dialogClosed()
+{
+    if (m_list)
+        m_list->close();
 }
 
 void DbLookupCombo::setListSource(Dataset *ds, const QString &keyField, const QString &listField)
@@ -394,6 +526,12 @@ DbDateEdit::DbDateEdit(QWidget *parent) : NullableDateEdit(parent), DbBound(this
         if (!m_loading)
             updateRecord();
     });
+}
+
+void DbDateEdit::setRequiredLook(bool yellow)
+{
+    setRequiredBackground(lineEdit(), yellow);
+    setProperty("requiredLook", yellow);
 }
 
 void DbDateEdit::refresh()

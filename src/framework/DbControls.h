@@ -39,9 +39,44 @@ private:
     QList<QMetaObject::Connection> m_conns;
 };
 
+// What the edit dialog asks of every data-aware control, whatever its kind: the
+// column and dataset it is bound to, whether the column is required and the
+// control empty, how it looks when required, the longest text it takes, and what
+// it does when a row is prepared, saved or left. The dialog asks only this.
+class DataControl {
+public:
+    virtual ~DataControl() = default;
+    virtual Dataset *dataSource() const = 0;
+    virtual QString dataField() const = 0;
+    // The bound column of the current row; null while the dataset is closed or lacks it.
+    Field *field() const;
+    bool isBound() const { return dataSource() && !dataField().isEmpty(); }
+    // The column must be given a value (asked of the control's own dataset).
+    bool isRequired() const;
+    // The longest text the column holds; 0 when it is no text or unlimited.
+    int maxTextLength() const;
+    // The table whose defaults fill the column on a new row (empty: none).
+    QString defaultsTable() const;
+
+    virtual bool isEmpty() const = 0;
+    virtual void setRequiredLook(bool required) = 0;
+    // Hands what the user entered over to the row.
+    virtual void updateRecord() = 0;
+    // Where the focus goes when the dialog sends the user to this control.
+    virtual QWidget *inputWidget() = 0;
+    // A row is about to be shown: inserting a new one or editing the current one.
+    virtual void prepareRow(bool inserting) { (void)inserting; }
+    // The table's defaults were written into the new row.
+    virtual void defaultsApplied() {}
+    // The dialog closes.
+    virtual void dialogClosed() {}
+
+    static DataControl *of(QObject *o) { return dynamic_cast<DataControl *>(o); }
+};
+
 // The field a data-aware control shows and writes; each control derives from its
 // widget and from this.
-class DbBound {
+class DbBound : public DataControl {
 public:
     DbBound(QWidget *control, std::function<void()> refresh, std::function<void()> update = {})
         : link(control, std::move(refresh), std::move(update))
@@ -52,27 +87,30 @@ public:
         link.bind(ds, f);
         link.refreshNow();
     }
-    Dataset *dataSource() const { return link.dataSource(); }
-    QString dataField() const { return link.dataField(); }
-    Field *field() const { return link.field(); }
+    Dataset *dataSource() const override { return link.dataSource(); }
+    QString dataField() const override { return link.dataField(); }
 
     DbLink link;
 };
 
-// A line edit bound to one field. Writes when left and before the row is posted.
+// A line edit bound to one field. Writes when left and before the row is posted;
+// takes no more characters than a text column holds.
 class DbEdit : public QLineEdit, public DbBound {
     Q_OBJECT
 public:
     explicit DbEdit(QWidget *parent = nullptr);
-    void updateRecord(); // the typed text to the field
-    void refresh();      // the field to the text
-    void setRequiredLook(bool yellow);
+    void updateRecord() override; // the typed text to the field
+    void refresh();               // the field to the text
+    void setRequiredLook(bool yellow) override;
+    bool isEmpty() const override { return text().isEmpty(); }
+    QWidget *inputWidget() override { return this; }
 
 protected:
     void focusOutEvent(QFocusEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
 
 private:
+    QString editText(const Field &f) const;
     bool m_dirty = false;
     bool m_loading = false;
 };
@@ -81,15 +119,18 @@ class DbMemo : public QPlainTextEdit, public DbBound {
     Q_OBJECT
 public:
     explicit DbMemo(QWidget *parent = nullptr);
-    void updateRecord();
+    void updateRecord() override;
     void refresh();
-    void setRequiredLook(bool yellow);
+    void setRequiredLook(bool yellow) override;
     QString text() const { return toPlainText(); }
+    bool isEmpty() const override { return toPlainText().isEmpty(); }
+    QWidget *inputWidget() override { return this; }
 
 protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    void keepWithinLength();
     bool m_dirty = false;
     bool m_loading = false;
 };
@@ -99,15 +140,23 @@ class DbCheckBox : public QCheckBox, public DbBound {
     Q_OBJECT
 public:
     explicit DbCheckBox(const QString &text = QString(), QWidget *parent = nullptr);
+    explicit DbCheckBox(QWidget *parent) : DbCheckBox(QString(), parent) {}
     void refresh();
     bool isUndetermined() const { return checkState() == Qt::PartiallyChecked; }
+    bool isEmpty() const override { return isUndetermined(); }
+    // Required: the caption in bold italic.
+    void setRequiredLook(bool required) override;
+    void updateRecord() override {} // written as it is clicked
+    QWidget *inputWidget() override { return this; }
 
 private:
     bool m_loading = false;
 };
 
 // A drop-down of a catalogue's names whose selected item carries the row's key.
-class DbLookupCombo : public QComboBox {
+// Bound to a field, the chosen key is written into it; a lookup frame's name box
+// is not bound (the frame writes the key).
+class DbLookupCombo : public QComboBox, public DbBound {
     Q_OBJECT
 public:
     explicit DbLookupCombo(QWidget *parent = nullptr);
@@ -121,9 +170,19 @@ public:
     void setKeyValue(const QVariant &key);
     void clearSelection();
 
+    void refresh();
+    bool isEmpty() const override { return keyValue().isNull(); }
+    void setRequiredLook(bool yellow) override;
+    void updateRecord() override;
+    QWidget *inputWidget() override { return this; }
+    void prepareRow(bool inserting) override;
+    void dialogClosed() override;
+
 private:
     QPointer<Dataset> m_list;
     QString m_keyField, m_listField;
+    bool m_dirty = false;
+    bool m_loading = false;
 };
 
 // A date field that can be empty: dd.MM.yyyy typed, or picked from a calendar.
@@ -150,8 +209,11 @@ class DbDateEdit : public NullableDateEdit, public DbBound {
     Q_OBJECT
 public:
     explicit DbDateEdit(QWidget *parent = nullptr);
-    void updateRecord();
+    void updateRecord() override;
     void refresh();
+    bool isEmpty() const override { return NullableDateEdit::isEmpty(); }
+    void setRequiredLook(bool yellow) override;
+    QWidget *inputWidget() override { return lineEdit(); }
 
 private:
     bool m_loading = false;

@@ -6,20 +6,53 @@
 #include "data/Messages.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
 
 namespace {
 
-// Sees every key before its control: the window's own key handling (Enter, Esc)
-// and the keypad decimal key.
+bool isEnter(const QKeyEvent *ke)
+{
+    return (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The text field a right click landed in (a text edit's page included), or null.
+QWidget *textFieldAt(QWidget *w)
+{
+    if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
+        return w;
+    QWidget *p = w ? w->parentWidget() : nullptr;
+    if ((qobject_cast<QPlainTextEdit *>(p) || qobject_cast<QTextEdit *>(p)) && static_cast<QAbstractScrollArea *>(p)->viewport() == w)
+        return p;
+    return nullptr;
+}
+
+// Sees every key before its control: the window's own key handling (Enter, Esc,
+// the edit keys) and the keypad decimal key; and a right click in a text field,
+// which shows the window's own edit menu.
 class KeyFilter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::ContextMenu && watched->isWidgetType()) {
+            QWidget *field = textFieldAt(static_cast<QWidget *>(watched));
+            auto *form = field ? qobject_cast<TcMain *>(field->window()) : nullptr;
+            if (!form || !form->editMenu())
+                return false;
+            field->setFocus(Qt::MouseFocusReason);
+            form->editMenu()->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
             return false;
         auto *ke = static_cast<QKeyEvent *>(event);
@@ -35,12 +68,21 @@ public:
         QWidget *focus = QApplication::focusWidget();
         if (focus && w != focus)
             return false; // handle each key once, where it is delivered
+        // Enter on a focused button presses that button, in every window (a
+        // dialog would otherwise press its default button instead).
+        if (isEnter(ke)) {
+            if (QAbstractButton *b = buttonPressedByEnter(w)) {
+                if (b->isEnabled())
+                    guarded(b->window(), [b] { b->click(); });
+                return true;
+            }
+        }
         auto *form = qobject_cast<TcMain *>(w->window());
         if (!form)
             return false;
         bool used = false;
         try {
-            used = form->FormKeyPress(ke);
+            used = form->editShortcut(ke) || form->FormKeyPress(ke);
         } catch (const std::exception &e) {
             AppException(form, e);
             used = true;
@@ -52,6 +94,13 @@ public:
 QPointer<KeyFilter> filter;
 
 } // namespace
+
+QAbstractButton *buttonPressedByEnter(QWidget *w)
+{
+    if (qobject_cast<QPushButton *>(w) || qobject_cast<QToolButton *>(w))
+        return static_cast<QAbstractButton *>(w);
+    return nullptr;
+}
 
 QString AppExceptionText(QObject *sender, const std::exception &e)
 {

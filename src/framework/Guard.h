@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 
+class QAbstractButton;
 class QWidget;
 
 // The application's handler: shows the exception with the reporting object's
@@ -41,8 +42,12 @@ private:
     bool m_on = false;
 };
 
+// The button Enter presses when it has the focus (push and tool buttons; a check
+// box or radio button is a field Enter moves on from), or null.
+QAbstractButton *buttonPressedByEnter(QWidget *w);
+
 // Installs what every window relies on: windows see keys before their controls
-// (Enter and Esc), the keypad's decimal key types the decimal comma, and the data
+// (Enter and Esc, Enter pressing a focused button), the keypad's decimal key types the decimal comma, and the data
 // layer's warnings reach the user through the message dialog. The program does so
 // at start; tests that build windows without the program's application object
 // call it themselves.

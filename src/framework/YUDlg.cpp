@@ -137,7 +137,8 @@ TMessageForm *YUCreateMessageDialog(const QString &msg, MsgDlgType type, MsgDlgB
             b->setAutoDefault(false);
             continue;
         }
-        b->setAutoDefault(false);
+        // The button with the focus looks like the one Enter presses, as it is.
+        b->setAutoDefault(true);
         if (result == def) {
             b->setDefault(true);
             b->setFocus();

@@ -217,12 +217,13 @@ void TcData::FormShow()
                 ds->first();
         }
     }
+    m_chosenKey = QVariant();
     if (ds) {
-        BrowseIndexFields = ds->indexFieldNames();
+        m_browseIndexFields = BrowseIndexFields = ds->indexFieldNames();
         // The first column on the index field takes a title click; it acts only on a focused grid.
         const int cols = frmMain->model()->columnCount();
         for (int c = 0; c < cols; ++c)
-            if (frmMain->model()->columns()[c].field.compare(BrowseIndexFields, Qt::CaseInsensitive) == 0) {
+            if (frmMain->model()->columns()[c].field.compare(m_browseIndexFields, Qt::CaseInsensitive) == 0) {
                 if (frmMain->dbGrid->hasFocus())
                     frmMain->dbGridTitleClick(c);
                 break;
@@ -249,30 +250,38 @@ void TcData::FormClose()
         }
         return;
     }
+    // Its own index fields and key, whatever a chooser opened from inside it left
+    // in the program-wide values; those follow for whoever reads them.
     Dataset *ds = frmMain->dataset();
-    if (!ds || !ds->isActive()) {
-        LookUpKeyValue = QVariant();
-        return;
-    }
-    const Bookmark b = ds->bookmark();
-    ds->setIndexFieldNames(BrowseIndexFields);
-    if (b != InvalidBookmark && ds->bookmarkValid(b))
-        ds->gotoBookmark(b);
-    if (ds->isEmpty()) {
-        LookUpKeyValue = QVariant();
-    } else {
-        const QStringList keys = BrowseIndexFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        if (keys.size() == 1) {
-            LookUpKeyValue = ds->fieldByName(keys.first().trimmed()).value();
-        } else {
-            QVariantList values;
-            for (const QString &k : keys)
-                values << ds->fieldByName(k.trimmed()).value();
-            LookUpKeyValue = values;
+    m_chosenKey = QVariant();
+    if (ds && ds->isActive()) {
+        const Bookmark b = ds->bookmark();
+        ds->setIndexFieldNames(m_browseIndexFields);
+        if (b != InvalidBookmark && ds->bookmarkValid(b))
+            ds->gotoBookmark(b);
+        if (!ds->isEmpty()) {
+            const QStringList keys = m_browseIndexFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            if (keys.size() == 1) {
+                m_chosenKey = ds->fieldByName(keys.first().trimmed()).value();
+            } else {
+                QVariantList values;
+                for (const QString &k : keys)
+                    values << ds->fieldByName(k.trimmed()).value();
+                m_chosenKey = values;
+            }
         }
+        ds->setFiltered(false);
+        ds->setFilterText(QString());
     }
-    ds->setFiltered(false);
-    ds->setFilterText(QString());
+    LookUpKeyValue = m_chosenKey;
+}
+
+void TcData::resizeEvent(QResizeEvent *e)
+{
+    TcMain::resizeEvent(e);
+    // A chooser is for picking a row: after a resize the grid has the keys again.
+    if (LookUpMode && isVisible())
+        frmMain->dbGrid->setFocus();
 }
 
 bool TcData::FormKeyPress(QKeyEvent *event)
@@ -338,6 +347,11 @@ void TcData::aDeleteExecute()
     Dataset *ds = f ? f->dataset() : nullptr;
     if (!ds || !ds->isActive())
         return;
+    // Nothing to ask about: no question, no deletion that does nothing.
+    if (ds->isEmpty()) {
+        YUMessageDlg(QStringLiteral("Nema podataka za brisanje"), MsgDlgType::Warning, mbOK);
+        return;
+    }
     if (YUMessageDlg(QStringLiteral("Obrisati podatak !!! "), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
         return;
     // Only the base table's row goes, also for a dataset built as a join.

@@ -27,6 +27,9 @@ public:
 
     QString TablesDir;
     bool LookUpMode = false;
+    // What this chooser handed back when it closed: the key of the row it was left
+    // on (null for none). Its own, so a chooser opened from inside it cannot change it.
+    QVariant chosenKey() const { return m_chosenKey; }
 
     TfrmGrid *activeGrid() const;
     void setActiveGrid(TfrmGrid *frame);
@@ -61,6 +64,7 @@ public:
 protected:
     // Where a descendant puts a second grid (under frmMain); by default frmMain fills the window.
     QVBoxLayout *body;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void execDialog(TfrmGrid *f); // shows the frame's dialog modally
@@ -68,4 +72,6 @@ private:
     bool m_insertAgain = false;
     QAction *makeAction(const char *name, const QString &text, const QString &hint, const QKeySequence &key = {});
     QPointer<TfrmGrid> m_active;
+    QString m_browseIndexFields; // as taken when this form was shown
+    QVariant m_chosenKey;
 };

@@ -5,16 +5,17 @@
 #include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
+#include "data/FieldCheck.h"
 #include "data/Procedures.h"
 #include "data/Routines.h"
 #include "frm_Grid.h"
-#include "frm_LookUp.h"
 #include "data/Global.h"
 
 #include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -27,21 +28,6 @@ int tagOf(const QWidget *w)
 {
     return w->property("tag").toInt();
 }
-
-namespace {
-QString fieldOf(QWidget *w)
-{
-    if (auto *e = qobject_cast<DbEdit *>(w))
-        return e->dataField();
-    if (auto *m = qobject_cast<DbMemo *>(w))
-        return m->dataField();
-    if (auto *c = qobject_cast<DbCheckBox *>(w))
-        return c->dataField();
-    if (auto *d = qobject_cast<DbDateEdit *>(w))
-        return d->dataField();
-    return QString();
-}
-} // namespace
 
 TcDataDialog::TcDataDialog(TfrmGrid *owner) : TcMain(owner), m_owner(owner)
 {
@@ -92,27 +78,11 @@ TcDataDialog::TcDataDialog(TfrmGrid *owner) : TcMain(owner), m_owner(owner)
     };
     aSave = act("aSave", QStringLiteral("&U redu"), QString(), QKeySequence(Qt::CTRL | Qt::Key_S));
     aCancel = act("aCancel", QStringLiteral("&Odustani"), QStringLiteral("Odustani"), {});
-    aCut = act("aCut", QStringLiteral("&Odseci"), QStringLiteral("Odsecanje teksta"), {});
-    aCopy = act("aCopy", QStringLiteral("&Kopiraj"), QStringLiteral("Kopiraj tekst"), {});
-    aPaste = act("aPaste", QStringLiteral("&Spusti"), QStringLiteral("Spusti tekst"), {});
-    aSelectAll = act("aSelectAll", QStringLiteral("Označi &ceo tekst"), QStringLiteral("Označi ceo tekst"), {});
-    // Ctrl+X/C/V/A belong to the focused edit itself; the menu shows them.
-    aCut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    aCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    aPaste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    aSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    for (QAction *a : {aCut, aCopy, aPaste, aSelectAll})
-        a->setShortcutContext(Qt::WidgetShortcut);
-    auto edit = [](const char *slot) {
-        return [slot] {
-            if (QWidget *f = QApplication::focusWidget())
-                QMetaObject::invokeMethod(f, slot);
-        };
-    };
-    connect(aCut, &QAction::triggered, this, edit("cut"));
-    connect(aCopy, &QAction::triggered, this, edit("copy"));
-    connect(aPaste, &QAction::triggered, this, edit("paste"));
-    connect(aSelectAll, &QAction::triggered, this, edit("selectAll"));
+    aCut = makeEditAction(this, "aCut", QStringLiteral("&Odseci"), QStringLiteral("Odsecanje teksta"), QKeySequence(Qt::CTRL | Qt::Key_X), "cut");
+    aCopy = makeEditAction(this, "aCopy", QStringLiteral("&Kopiraj"), QStringLiteral("Kopiraj tekst"), QKeySequence(Qt::CTRL | Qt::Key_C), "copy");
+    aPaste = makeEditAction(this, "aPaste", QStringLiteral("&Spusti"), QStringLiteral("Spusti tekst"), QKeySequence(Qt::CTRL | Qt::Key_V), "paste");
+    aSelectAll = makeEditAction(this, "aSelectAll", QStringLiteral("Označi &ceo tekst"), QStringLiteral("Označi ceo tekst"),
+                                QKeySequence(Qt::CTRL | Qt::Key_A), "selectAll");
     connect(aSave, &QAction::triggered, this, [this] { guarded(this, [this] { aSaveExecute(); }); });
     connect(aCancel, &QAction::triggered, this, [this] { guarded(this, [this] { aCancelExecute(); }); });
     connect(btnOk, &QPushButton::clicked, aSave, &QAction::trigger);
@@ -124,11 +94,13 @@ TcDataDialog::TcDataDialog(TfrmGrid *owner) : TcMain(owner), m_owner(owner)
     btnOk->setText(aSave->text());
     btnOdustani->setText(aCancel->text());
     pmDataDialog = new QMenu(this);
+    pmDataDialog->setObjectName(QStringLiteral("pmDataDialog"));
     pmDataDialog->addAction(aCut);
     pmDataDialog->addAction(aCopy);
     pmDataDialog->addAction(aPaste);
     pmDataDialog->addSeparator();
     pmDataDialog->addAction(aSelectAll);
+    setEditMenu(pmDataDialog);
 }
 
 TcDataDialog::~TcDataDialog() = default;
@@ -170,25 +142,55 @@ void TcDataDialog::FormCreate()
     }
 }
 
-QList<QWidget *> TcDataDialog::pageControls(int page) const
+QList<TcDataDialog::PageControl> TcDataDialog::pageControls() const
 {
-    QList<QWidget *> out;
-    QWidget *p = pcDialog->widget(page);
-    if (!p)
-        return out;
-    for (QObject *o : p->children())
-        if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow())
-            out << w;
+    QList<PageControl> out;
+    // A data-aware control answers for what is inside it (a frame's boxes).
+    std::function<void(QWidget *, int)> nested = [&](QWidget *container, int page) {
+        for (QObject *o : container->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (!w || w->isWindow())
+                continue;
+            if (DataControl *c = DataControl::of(w))
+                out << PageControl{w, c, page};
+            else
+                nested(w, page);
+        }
+    };
+    for (int page = 0; page < pcDialog->count(); ++page) {
+        QWidget *p = pcDialog->widget(page);
+        if (!p)
+            continue;
+        for (QObject *o : p->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (!w || w->isWindow())
+                continue;
+            DataControl *c = DataControl::of(w);
+            out << PageControl{w, c, page};
+            if (!c)
+                nested(w, page);
+        }
+    }
     return out;
 }
 
-bool TcDataDialog::requiredColumn(const QString &field)
+QList<TcDataDialog::PageControl> TcDataDialog::dataControls() const
 {
-    const QString key = field.toLower();
+    QList<PageControl> out;
+    for (const PageControl &pc : pageControls())
+        if (pc.data && pc.data->isBound())
+            out << pc;
+    return out;
+}
+
+bool TcDataDialog::isRequired(DataControl *c)
+{
+    // Asked once per control's dataset and column while a row is prepared and saved.
+    const QPair<Dataset *, QString> key{c->dataSource(), c->dataField().toLower()};
     auto it = m_required.constFind(key);
     if (it != m_required.constEnd())
         return it.value();
-    const bool r = dataset() && dataset()->isActive() && IsRequiredColumn(*dataset(), field);
+    const bool r = c->isRequired();
     m_required.insert(key, r);
     return r;
 }
@@ -212,71 +214,34 @@ void TcDataDialog::PrepareControls()
     QWidget *focus = nullptr;
     QList<Dataset *> defaultSets;
     QStringList tables;
-    QList<TLookupFrame *> defaultFrames;
-    auto addTable = [&](Dataset *ds, const QString &field) {
-        Field *f = ds ? ds->findField(field) : nullptr;
-        if (!f)
-            return;
-        if (!defaultSets.contains(ds))
-            defaultSets << ds;
-        const QString t = QLatin1Char('\'') + f->baseTable() + QLatin1Char('\'');
-        if (!f->baseTable().isEmpty() && !tables.contains(t))
-            tables << t;
-    };
-    for (int page = 0; page < pcDialog->count(); ++page) {
-        for (QWidget *w : pageControls(page)) {
-            const int tag = tagOf(w);
-            bool enabled = true, takesFocus = false;
-            if (ins) {
-                if (tag & (TagKey | TagFocusAlways))
-                    takesFocus = true;
-            } else {
-                if (tag & (TagKey | TagLockedOnEdit))
-                    enabled = false;
-                if (tag & (TagFocusOnEdit | TagFocusAlways))
-                    takesFocus = true;
-            }
-            w->setEnabled(enabled);
-            if (takesFocus && enabled)
-                focus = w;
-
-            if (auto *lf = qobject_cast<TfrmLookUp *>(w)) {
-                if (ins) {
-                    lf->Value = QVariant();
-                    lf->cbLookBox->clearSelection();
-                } else {
-                    lf->Puni(lf->code());
-                    lf->Value = lf->code();
-                }
-            }
-            if (auto *e = qobject_cast<DbEdit *>(w))
-                e->setRequiredLook(!e->dataField().isEmpty() && requiredColumn(e->dataField()));
-            else if (auto *m = qobject_cast<DbMemo *>(w))
-                m->setRequiredLook(!m->dataField().isEmpty() && requiredColumn(m->dataField()));
-            else if (auto *c = qobject_cast<DbCheckBox *>(w)) {
-                QFont f = c->font();
-                const bool req = !c->dataField().isEmpty() && requiredColumn(c->dataField());
-                f.setBold(req);
-                f.setItalic(req);
-                c->setFont(f);
-            }
-            if (auto *frame = qobject_cast<TLookupFrame *>(w)) {
-                if (frame->cbLookBox->listSource())
-                    frame->cbLookBox->reloadList();
-                frame->dbLookFieldExit();
-                const bool req = !frame->dbLookField->dataField().isEmpty() && requiredColumn(frame->dbLookField->dataField());
-                frame->dbLookField->setRequiredLook(req);
-                setRequiredBackground(frame->cbLookBox, req);
-                if (ins && frame->dbLookField->dataSource()) {
-                    addTable(frame->dbLookField->dataSource(), frame->dbLookField->dataField());
-                    defaultFrames << frame;
-                }
-            } else if (ins) {
-                if (auto *e = qobject_cast<DbEdit *>(w))
-                    addTable(e->dataSource(), e->dataField());
-                else if (auto *c = qobject_cast<DbCheckBox *>(w))
-                    addTable(c->dataSource(), c->dataField());
-            }
+    QList<DataControl *> withDefaults;
+    for (const PageControl &pc : pageControls()) {
+        const int tag = tagOf(pc.widget);
+        bool enabled = true, takesFocus = false;
+        if (ins) {
+            if (tag & (TagKey | TagFocusAlways))
+                takesFocus = true;
+        } else {
+            if (tag & (TagKey | TagLockedOnEdit))
+                enabled = false;
+            if (tag & (TagFocusOnEdit | TagFocusAlways))
+                takesFocus = true;
+        }
+        pc.widget->setEnabled(enabled);
+        if (takesFocus && enabled)
+            focus = pc.data ? pc.data->inputWidget() : pc.widget;
+        if (!pc.data || !pc.data->isBound())
+            continue;
+        pc.data->prepareRow(ins);
+        pc.data->setRequiredLook(isRequired(pc.data));
+        const QString table = ins ? pc.data->defaultsTable() : QString();
+        if (!table.isEmpty()) {
+            if (!defaultSets.contains(pc.data->dataSource()))
+                defaultSets << pc.data->dataSource();
+            const QString quoted = QLatin1Char('\'') + table + QLatin1Char('\'');
+            if (!tables.contains(quoted))
+                tables << quoted;
+            withDefaults << pc.data;
         }
     }
     if (ins && !tables.isEmpty()) {
@@ -300,92 +265,89 @@ void TcDataDialog::PrepareControls()
                               }
                           }
                       });
-        for (TLookupFrame *frame : defaultFrames)
-            frame->dbLookFieldExit();
+        for (DataControl *c : withDefaults)
+            c->defaultsApplied();
     }
-    if (focus) {
-        if (auto *frame = qobject_cast<TLookupFrame *>(focus))
-            frame->dbLookField->setFocus();
-        else
-            focus->setFocus();
-    }
+    PrepareRow();
+    if (focus)
+        focus->setFocus();
 }
 
 void TcDataDialog::updateRecord()
 {
-    for (DbEdit *e : findChildren<DbEdit *>())
-        e->updateRecord();
-    for (DbMemo *m : findChildren<DbMemo *>())
-        m->updateRecord();
-    for (DbDateEdit *d : findChildren<DbDateEdit *>())
-        d->updateRecord();
+    for (const PageControl &pc : dataControls())
+        pc.data->updateRecord();
 }
 
 QWidget *TcDataDialog::controlForColumn(const QString &column, int *pageOut) const
 {
-    for (int page = 0; page < pcDialog->count(); ++page) {
-        for (QWidget *w : pageControls(page)) {
-            QWidget *target = nullptr;
-            if (auto *frame = qobject_cast<TLookupFrame *>(w)) {
-                if (frame->dbLookField->dataField().compare(column, Qt::CaseInsensitive) == 0)
-                    target = frame->dbLookField;
-            } else if (fieldOf(w).compare(column, Qt::CaseInsensitive) == 0 && !fieldOf(w).isEmpty()) {
-                target = w;
-            }
-            if (target) {
-                if (pageOut)
-                    *pageOut = page;
-                return target;
-            }
-        }
+    for (const PageControl &pc : dataControls()) {
+        if (pc.data->dataField().compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        if (pageOut)
+            *pageOut = pc.page;
+        return pc.data->inputWidget();
     }
     return nullptr;
 }
 
 bool TcDataDialog::checkRequired()
 {
-    for (int page = 0; page < pcDialog->count(); ++page) {
-        for (QWidget *w : pageControls(page)) {
-            QWidget *failed = nullptr;
-            if (auto *e = qobject_cast<DbEdit *>(w)) {
-                if (e->text().isEmpty() && !e->dataField().isEmpty() && requiredColumn(e->dataField()))
-                    failed = e;
-            } else if (auto *m = qobject_cast<DbMemo *>(w)) {
-                if (m->text().isEmpty() && !m->dataField().isEmpty() && requiredColumn(m->dataField()))
-                    failed = m;
-            } else if (auto *c = qobject_cast<DbCheckBox *>(w)) {
-                if (c->isUndetermined() && !c->dataField().isEmpty() && requiredColumn(c->dataField()))
-                    failed = c;
-            } else if (auto *frame = qobject_cast<TLookupFrame *>(w)) {
-                if (frame->dbLookField->text().isEmpty() && !frame->dbLookField->dataField().isEmpty()
-                    && requiredColumn(frame->dbLookField->dataField()))
-                    failed = frame->dbLookField;
-            }
-            if (failed) {
-                pcDialog->setCurrentIndex(page);
-                YUMessageDlg(QStringLiteral("Unos vrednosti u polje je obavezno!"), MsgDlgType::Warning, mbOK);
-                failed->setFocus();
-                return false;
-            }
+    for (const PageControl &pc : dataControls()) {
+        if (!pc.data->isEmpty() || !isRequired(pc.data))
+            continue;
+        pcDialog->setCurrentIndex(pc.page);
+        YUMessageDlg(QStringLiteral("Unos vrednosti u polje je obavezno!"), MsgDlgType::Warning, mbOK);
+        pc.data->inputWidget()->setFocus();
+        return false;
+    }
+    return true;
+}
+
+QString TcDataDialog::labelOf(QWidget *control, const DataControl *c) const
+{
+    // The caption the user reads beside the control, else the field's own label.
+    for (QWidget *w = control; w && w != this; w = w->parentWidget()) {
+        auto *form = w->parentWidget() ? qobject_cast<QFormLayout *>(w->parentWidget()->layout()) : nullptr;
+        if (!form)
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(form->labelForField(w))) {
+            QString t = label->text().remove(QLatin1Char('&')).trimmed();
+            if (t.endsWith(QLatin1Char(':')))
+                t.chop(1);
+            if (!t.isEmpty())
+                return t;
         }
+    }
+    const Field *f = c->field();
+    return f ? f->displayLabel() : c->dataField();
+}
+
+bool TcDataDialog::checkLengths()
+{
+    for (const PageControl &pc : dataControls()) {
+        const Field *f = pc.data->field();
+        if (!f || !FieldCheck::tooLong(*f))
+            continue;
+        pcDialog->setCurrentIndex(pc.page);
+        YUMessageDlg(FieldCheck::tooLongMessage(labelOf(pc.widget, pc.data), FieldCheck::maxLength(*f)), MsgDlgType::Warning, mbOK);
+        pc.data->inputWidget()->setFocus();
+        return false;
     }
     return true;
 }
 
 void TcDataDialog::normalise()
 {
-    for (int page = 0; page < pcDialog->count(); ++page) {
-        for (QWidget *w : pageControls(page)) {
-            auto *e = qobject_cast<DbEdit *>(w);
-            Field *f = e ? e->field() : nullptr;
-            if (!f)
-                continue;
-            const FieldType t = f->dataType();
-            if ((t == FieldType::Decimal || t == FieldType::Float) && f->isNull())
-                f->setValue(0);
-            else if (t == FieldType::FixedText && !f->isNull() && f->asString().isEmpty())
-                f->setValue(QVariant()); // an empty 8-bit text is stored as nothing
-        }
+    for (const PageControl &pc : dataControls()) {
+        Field *f = pc.data->field();
+        if (!f)
+            continue;
+        const FieldType t = f->dataType();
+        if ((t == FieldType::Decimal || t == FieldType::Float) && f->isNull())
+            f->setValue(0);
+        else if (t == FieldType::FixedText && !f->isNull() && f->asString().isEmpty())
+            f->setValue(QVariant()); // an empty 8-bit text is stored as nothing
     }
 }
 
@@ -440,7 +402,7 @@ void TcDataDialog::aSaveExecute()
         }
         return;
     }
-    if (!checkRequired())
+    if (!checkRequired() || !checkLengths())
         return;
     if (!ds->isEditing())
         return;
@@ -478,9 +440,8 @@ bool TcDataDialog::FormKeyPress(QKeyEvent *event)
 void TcDataDialog::FormClose()
 {
     TcMain::FormClose();
-    for (TLookupFrame *frame : findChildren<TLookupFrame *>())
-        if (Dataset *list = frame->cbLookBox->listSource())
-            list->close();
+    for (const PageControl &pc : dataControls())
+        pc.data->dialogClosed();
     Dataset *ds = dataset();
     if (ds && ds->isEditing())
         ds->cancel();

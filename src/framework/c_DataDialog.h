@@ -4,9 +4,9 @@
 #include <QCheckBox>
 #include <QTabWidget>
 
+class DataControl;
 class Dataset;
 class TfrmGrid;
-class TfrmLookUp;
 
 // Tag flags of the controls on an edit dialog's pages.
 enum DialogTag { TagKey = 2, TagFocusOnEdit = 4, TagLockedOnEdit = 16, TagFocusAlways = 32 };
@@ -52,13 +52,27 @@ public:
 protected:
     // Puts a label and a control on the first page in a form layout row.
     void addRow(const QString &label, QWidget *control);
+    // The dialog's own set-up of the row it shows (list choices, radio buttons
+    // and the like): runs for the row being edited, for a new row, and for every
+    // further row of continuous entry, after the table's defaults are in.
+    virtual void PrepareRow() {}
 
 private:
-    QList<QWidget *> pageControls(int page) const;
-    bool requiredColumn(const QString &field);
+    // A control on a page, in page order: the pages' own widgets, and the
+    // data-aware controls inside plain containers on them.
+    struct PageControl {
+        QWidget *widget;
+        DataControl *data; // null for a widget that shows no field
+        int page;
+    };
+    QList<PageControl> pageControls() const;
+    QList<PageControl> dataControls() const;
+    bool isRequired(DataControl *c);
     bool checkRequired();
+    bool checkLengths();
     void normalise();
+    QString labelOf(QWidget *control, const DataControl *c) const;
     TfrmGrid *m_owner;
     class QFormLayout *m_form = nullptr;
-    QHash<QString, bool> m_required;
+    QHash<QPair<Dataset *, QString>, bool> m_required;
 };

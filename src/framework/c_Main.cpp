@@ -4,9 +4,10 @@
 #include "data/IniFile.h"
 #include "Screens.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
@@ -94,15 +95,64 @@ void TcMain::closeEvent(QCloseEvent *e)
     QDialog::closeEvent(e);
 }
 
+QWidget *focusedTextField()
+{
+    QWidget *f = QApplication::focusWidget();
+    if (auto *combo = qobject_cast<QComboBox *>(f))
+        f = combo->lineEdit();
+    if (qobject_cast<QLineEdit *>(f) || qobject_cast<QPlainTextEdit *>(f) || qobject_cast<QTextEdit *>(f))
+        return f;
+    return nullptr;
+}
+
+QAction *makeEditAction(QObject *owner, const char *name, const QString &text, const QString &hint, const QKeySequence &key,
+                        const char *slot)
+{
+    auto *a = new QAction(text, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        a->setToolTip(hint);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setProperty("editSlot", QByteArray(slot));
+    QObject::connect(a, &QAction::triggered, owner, [slot] {
+        if (QWidget *f = focusedTextField())
+            QMetaObject::invokeMethod(f, slot);
+    });
+    return a;
+}
+
+void TcMain::setEditMenu(QMenu *menu)
+{
+    m_editMenu = menu;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator() && !actions().contains(a))
+            addAction(a);
+}
+
+bool TcMain::editShortcut(QKeyEvent *event)
+{
+    if (!m_editMenu)
+        return false;
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction *a : m_editMenu->actions())
+        if (!a->property("editSlot").isNull() && a->isEnabled() && a->shortcut() == pressed) {
+            a->trigger();
+            return true;
+        }
+    return false;
+}
+
 bool TcMain::FormKeyPress(QKeyEvent *event)
 {
     const int key = event->key();
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
         QWidget *f = QApplication::focusWidget();
-        // In a grid or a memo Enter keeps its own meaning; a button is pressed by it.
+        // In a grid or a memo Enter keeps its own meaning; a button is pressed by it
+        // (before the window sees the key, installApplicationHooks).
         if (!f || qobject_cast<QAbstractItemView *>(f) || qobject_cast<QPlainTextEdit *>(f) || qobject_cast<QTextEdit *>(f)
-            || qobject_cast<QAbstractButton *>(f))
+            || buttonPressedByEnter(f))
             return false;
         if (f->property("keepsEnter").toBool())
             return false;
@@ -222,30 +272,11 @@ TcSystem::TcSystem(QWidget *parent) : TcMain(parent)
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto edit = [this](const char *slot) {
-        return [this, slot] {
-            if (QWidget *f = QApplication::focusWidget())
-                QMetaObject::invokeMethod(f, slot);
-        };
-    };
-    aOdseci = new QAction(QStringLiteral("&Odseci"), this);
-    aOdseci->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    aCopy = new QAction(QStringLiteral("&Kopiraj"), this);
-    aCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    aPaste = new QAction(QStringLiteral("&Spusti"), this);
-    aPaste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    aPaste->setToolTip(QStringLiteral("Paste"));
+    aOdseci = makeEditAction(this, "aOdseci", QStringLiteral("&Odseci"), QString(), QKeySequence(Qt::CTRL | Qt::Key_X), "cut");
+    aCopy = makeEditAction(this, "aCopy", QStringLiteral("&Kopiraj"), QString(), QKeySequence(Qt::CTRL | Qt::Key_C), "copy");
+    aPaste = makeEditAction(this, "aPaste", QStringLiteral("&Spusti"), QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), "paste");
     aPaste->setStatusTip(QStringLiteral("Inserts Clipboard contents"));
-    aSve = new QAction(QStringLiteral("Označi ceo tekst"), this);
-    aSve->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    aOdseci->setObjectName(QStringLiteral("aOdseci"));
-    aCopy->setObjectName(QStringLiteral("aCopy"));
-    aPaste->setObjectName(QStringLiteral("aPaste"));
-    aSve->setObjectName(QStringLiteral("aSve"));
-    connect(aOdseci, &QAction::triggered, this, edit("cut"));
-    connect(aCopy, &QAction::triggered, this, edit("copy"));
-    connect(aPaste, &QAction::triggered, this, edit("paste"));
-    connect(aSve, &QAction::triggered, this, edit("selectAll"));
+    aSve = makeEditAction(this, "aSve", QStringLiteral("Označi ceo tekst"), QString(), QKeySequence(Qt::CTRL | Qt::Key_A), "selectAll");
     pmSystem = new QMenu(this);
     pmSystem->setObjectName(QStringLiteral("pmSystem"));
     pmSystem->addAction(aCopy);
@@ -253,6 +284,7 @@ TcSystem::TcSystem(QWidget *parent) : TcMain(parent)
     pmSystem->addAction(aPaste);
     pmSystem->addSeparator();
     pmSystem->addAction(aSve);
+    setEditMenu(pmSystem);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { pmSystem->popup(mapToGlobal(p)); });
 }

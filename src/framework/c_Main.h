@@ -29,16 +29,32 @@ public:
     virtual bool keepsDesignedSize() const { return false; }
     bool wasShown() const { return m_shown; }
 
+    // The window's edit pop-up menu, shown by a right click in any of its text
+    // fields instead of the toolkit's own; its actions' keys act through them.
+    QMenu *editMenu() const { return m_editMenu; }
+    // Triggers the edit action the key belongs to; true when there is one.
+    bool editShortcut(QKeyEvent *event);
+
     void done(int r) override;
 
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    // Makes `menu` the edit pop-up menu; each action whose slot name is set as its
+    // "editSlot" property ("cut", "copy", "paste", "selectAll") acts on the focused text field.
+    void setEditMenu(QMenu *menu);
 
 private:
     bool m_shown = false;
     bool m_closing = false;
+    QMenu *m_editMenu = nullptr;
 };
+
+// The text field a window's edit action acts on: the focused one (an editable drop-down's own edit), or null.
+QWidget *focusedTextField();
+// An edit action acting on the focused text field through its slot `slot` ("copy").
+QAction *makeEditAction(QObject *owner, const char *name, const QString &text, const QString &hint, const QKeySequence &key,
+                        const char *slot);
 
 // Launchers: a status bar of four panels, help, exit and find.
 class TcSubMain : public TcMain {

@@ -8,6 +8,7 @@
 #include "data/DbError.h"
 #include "data/Routines.h"
 #include "data/Schema.h"
+#include "data/TextMatch.h"
 #include "data/Global.h"
 
 #include <QApplication>
@@ -101,48 +102,49 @@ void TLookupFrame::showName(const QVariant &key, const QString &name)
         cbLookBox->setEditText(name.trimmed());
 }
 
+SqlCondition TLookupFrame::codeCondition(const QString &c, bool *possible) const
+{
+    // A number column compares numbers; a text code is found whatever its case.
+    const QVariant k = typedKey(c, possible);
+    if (!*possible)
+        return {};
+    SqlCondition cond = k.typeId() == QMetaType::QString ? TextMatch::equals(KeyField, c, SharedConnection->engine())
+                                                         : SqlCondition::equals(KeyField, k);
+    if (m_kind == Kind::Uslov)
+        cond = cond && Condition;
+    return cond;
+}
+
 void TLookupFrame::Puni(const QString &c)
 {
     if (!SharedConnection)
         throw DbError(DbError::ConnectionFailed, QStringLiteral("Veza sa bazom nije otvorena"));
-    const QString key = SqlText::checkedIdentifier(KeyField);
-    const QString name = SqlText::checkedIdentifier(NameField);
-    const QString table = SqlText::checkedIdentifier(TableName);
-    bool numeric = true;
-    const QVariant k = typedKey(c, &numeric);
+    if (m_kind == Kind::Uslov)
+        cbLookBox->clearSelection();
+    bool possible = true;
+    const SqlCondition cond = codeCondition(c, &possible);
     RowStore rs;
-    if (m_kind == Kind::Uslov) {
-        cbLookBox->clearSelection();
-        QVariantMap params = Condition.params;
-        params.insert(QStringLiteral("lookupcode"), c);
-        QString where = QStringLiteral("UPPER(CAST(%1 AS VARCHAR(100))) = UPPER(CAST(:lookupcode AS VARCHAR(100)))").arg(key);
-        if (!Condition.isEmpty())
-            where = SqlText::checkedExpression(Condition.text) + QStringLiteral(" AND ") + where;
-        SharedConnection->exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4").arg(key, name, table, where), params, &rs);
-        if (rs.rowCount() > 0) {
-            if (Field *f = editedField())
-                f->setValue(rs.value(0, 0));
-            showName(rs.value(0, 0), rs.text(0, 1));
-        }
-        return;
-    }
-    if (numeric) {
-        const QString where = k.typeId() == QMetaType::QString ? QStringLiteral("%1 = UPPER(:code)").arg(key)
-                                                               : QStringLiteral("%1 = :code").arg(key);
-        SharedConnection->exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4").arg(key, name, table, where),
-                               {{QStringLiteral("code"), k}}, &rs);
-    }
+    if (possible)
+        SharedConnection->exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
+                                   .arg(SqlText::checkedIdentifier(KeyField), SqlText::checkedIdentifier(NameField),
+                                        SqlText::checkedIdentifier(TableName), cond.text),
+                               cond.params, &rs);
     if (rs.rowCount() == 0) {
-        cbLookBox->clearSelection();
+        if (m_kind != Kind::Uslov)
+            cbLookBox->clearSelection();
         return;
     }
-    showName(rs.value(0, 0), rs.text(0, 1));
+    // The code as the catalogue spells it ("eur" typed is EUR).
+    const QVariant found = rs.value(0, 0);
+    showName(found, rs.text(0, 1));
     if (m_kind == Kind::Izvestaj) {
-        dbLookField->setText(c);
+        dbLookField->setText(found.toString().trimmed());
         return;
     }
+    if (!rowBeingEdited())
+        return;
     if (Field *f = editedField())
-        f->setValue(c.isEmpty() ? QVariant() : QVariant(c));
+        f->setValue(c.isEmpty() && m_kind == Kind::LookUp ? QVariant() : found);
 }
 
 void TLookupFrame::refuseCode()
@@ -187,7 +189,8 @@ void TLookupFrame::dbLookFieldExit()
 void TLookupFrame::cbLookBoxExit()
 {
     const QVariant key = cbLookBox->keyValue();
-    if (key.isNull())
+    // Also left when the row was already saved or cancelled (Esc, Ctrl+S, the close box).
+    if (key.isNull() || !rowBeingEdited())
         return;
     if (m_kind != Kind::Izvestaj) {
         if (Field *f = editedField())
@@ -218,12 +221,9 @@ void TLookupFrame::FrameExit()
         cbLookBox->clearSelection();
         return;
     }
-    bool numeric = true;
-    const QVariant k = typedKey(c, &numeric);
-    SqlCondition cond = numeric ? SqlCondition::equals(KeyField, k) : SqlCondition(QStringLiteral("1 = 0"));
-    if (m_kind == Kind::Uslov)
-        cond = cond && Condition;
-    if (!RowExists(KeyField, TableName, cond)) {
+    bool possible = true;
+    const SqlCondition cond = codeCondition(c, &possible);
+    if (!possible || !RowExists(KeyField, TableName, cond)) {
         refuseCode();
         return;
     }
@@ -266,15 +266,17 @@ void TLookupFrame::sbLookClick()
     chooser->LookUpMode = true;
     chooser->exec();
     chooser->LookUpMode = false;
+    // The key this chooser handed back, not whatever a chooser opened from inside it left.
+    const QVariant back = chooser->chosenKey();
     form.reset();
-    if (LookUpKeyValue.isNull() || !LookUpKeyValue.isValid()) {
+    if (back.isNull() || !back.isValid()) {
         cbLookBox->clearSelection();
         return;
     }
     // The list may have changed while the catalogue was open.
     if (cbLookBox->listSource())
         cbLookBox->reloadList();
-    const QString chosen = LookUpKeyValue.toString().trimmed();
+    const QString chosen = back.toString().trimmed();
     if (m_kind == Kind::Izvestaj)
         dbLookField->setText(chosen);
     else if (rowBeingEdited())
@@ -283,6 +285,40 @@ void TLookupFrame::sbLookClick()
     Value = chosen;
     if (m_kind != Kind::Izvestaj)
         dbLookField->refresh();
+}
+
+void TLookupFrame::updateRecord()
+{
+    dbLookField->updateRecord();
+    if (cbLookBox->hasFocus() || (cbLookBox->lineEdit() && cbLookBox->lineEdit()->hasFocus()))
+        cbLookBoxExit();
+}
+
+void TLookupFrame::setRequiredLook(bool yellow)
+{
+    dbLookField->setRequiredLook(yellow);
+    setRequiredBackground(cbLookBox, yellow);
+}
+
+void TLookupFrame::prepareRow(bool inserting)
+{
+    if (inserting) {
+        Value = QVariant();
+        cbLookBox->clearSelection();
+    } else {
+        Puni(code());
+        Value = code();
+    }
+    if (cbLookBox->listSource())
+        cbLookBox->reloadList();
+    // The name that belongs to the code shown.
+    dbLookFieldExit();
+}
+
+void TLookupFrame::dialogClosed()
+{
+    if (Dataset *list = cbLookBox->listSource())
+        list->close();
 }
 
 void TLookupFrame::setCode(const QString &c)

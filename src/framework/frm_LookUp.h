@@ -11,7 +11,7 @@ class TcMain;
 
 // A foreign key entered by code or by name: the code box, the catalogue's names
 // and a button (or F2) that opens the catalogue as a chooser.
-class TLookupFrame : public QWidget {
+class TLookupFrame : public QWidget, public DataControl {
     Q_OBJECT
 public:
     enum class Kind { LookUp, Uslov, Izvestaj };
@@ -41,6 +41,18 @@ public:
     void FrameExit();
     void sbLookClick();
 
+    // As a data-aware control of an edit dialog: the code box's column.
+    Dataset *dataSource() const override { return m_kind == Kind::Izvestaj ? nullptr : dbLookField->dataSource(); }
+    QString dataField() const override { return m_kind == Kind::Izvestaj ? QString() : dbLookField->dataField(); }
+    bool isEmpty() const override { return code().isEmpty(); }
+    void setRequiredLook(bool yellow) override;
+    // The code typed, and a name picked in the name box not left yet (Ctrl+S from it).
+    void updateRecord() override;
+    QWidget *inputWidget() override { return dbLookField; }
+    void prepareRow(bool inserting) override;
+    void defaultsApplied() override { dbLookFieldExit(); }
+    void dialogClosed() override;
+
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
@@ -48,6 +60,8 @@ private:
     bool rowBeingEdited() const;
     Field *editedField() const;
     QVariant typedKey(const QString &code, bool *ok) const; // the code as the key column's type
+    // The catalogue's row for a code; `possible` false when no row can have it.
+    SqlCondition codeCondition(const QString &code, bool *possible) const;
     bool codeFitsKey(const QString &code) const;
     void refuseCode(); // the catalogue has no such code: say so, empty the field and the box
     void showName(const QVariant &key, const QString &name);

@@ -1,13 +1,16 @@
 #include "f_Login.h"
 
+#include "data/Collation.h"
 #include "data/ConnectionString.h"
 #include "data/DatabaseSetup.h"
 #include "data/DbError.h"
+#include "data/EmbeddedFile.h"
 #include "f_LoginSa.h"
 #include "f_Pitanjce.h"
 #include "framework/YUDlg.h"
 #include "data/Global.h"
 #include "data/IniFile.h"
+#include "data/TextMatch.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -351,6 +354,7 @@ bool TfLogin::cbPosloviDropDown()
         QStringList names;
         for (int r = 0; r < rows.rowCount(); ++r)
             names << rows.text(r, 0);
+        Collation::sort(names);
         fillKeepingText(cbPoslovi, names);
         return true;
     } catch (const std::exception &) {
@@ -478,6 +482,13 @@ bool TfLogin::attempt()
             WaitCursor busy;
             DatabaseSetup::create(embedded, {});
         }
+        // The embedded engine checks no password: a file it cannot use is named for
+        // what is wrong with it, never taken for a wrong password.
+        const EmbeddedFile::Diagnosis file = EmbeddedFile::diagnose(Connection::sqliteFile(ConnectionString::parse(embedded)));
+        if (file.problem != EmbeddedFile::Problem::None) {
+            fail(file.message, Focus::Database);
+            return false;
+        }
     }
 
     QString cs;
@@ -531,11 +542,20 @@ bool TfLogin::attempt()
         }
     }
 
-    // Every document of the run is filed under this line, so it must be one the database holds.
-    const QString line = cbPoslovi->currentText().trimmed();
+    // Every document of the run is filed under this line, so it must be one the database
+    // holds. It is found whatever its case, and kept as the catalogue spells it.
+    QString line = cbPoslovi->currentText().trimmed();
     QVariant code;
-    if (!line.isEmpty())
-        code = acConnect.scalar(QStringLiteral("SELECT Sifra FROM _Poslovi WHERE Naziv = :naziv"), {{QStringLiteral("naziv"), line}});
+    if (!line.isEmpty()) {
+        const SqlCondition same = TextMatch::equals(QStringLiteral("Naziv"), line, acConnect.engine());
+        RowStore rows;
+        acConnect.exec(QStringLiteral("SELECT Sifra, Naziv FROM _Poslovi WHERE ") + same.text, same.params, &rows);
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (code.isNull() || rows.text(r, 1).trimmed() == line) {
+                code = rows.value(r, 0);
+                line = rows.text(r, 1).trimmed();
+            }
+    }
     if (code.isNull()) {
         acConnect.close();
         fail(line.isEmpty() ? QStringLiteral("Tip poslovanja je obavezan za unos.")

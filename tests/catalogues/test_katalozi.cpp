@@ -3,14 +3,12 @@
 #include "common/ScreenFixture.h"
 #include "data/DataModules.h"
 #include "data/Dataset.h"
-#include "framework/ScreenDriving.h"
 #include "data/Global.h"
 #include "shell/f_Katalozi.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
 
-using namespace drive;
 
 namespace {
 
@@ -19,7 +17,10 @@ protected:
     HangGuard guard;
 };
 
-TEST_P(Katalozi, ButtonsInTheirOrderWithoutShortcuts)
+// What cannot depend on the database: captions and keys.
+class KataloziKeys : public Katalozi {};
+
+TEST_P(KataloziKeys, ButtonsInTheirOrderWithoutShortcuts)
 {
     TfKatalozi hub;
     const QStringList captions{"Artikli", "Grupa1",  "Grupa2",  "Grupa3", "Grupa4",          "Magacini", "Partneri", "Poslovi",
@@ -71,6 +72,29 @@ TEST_P(Katalozi, ACatalogueOpenedAgainIsANewWindowOnFreshData)
     hub.close();
 }
 
+TEST_P(KataloziKeys, EnterOnAFocusedButtonOpensItsCatalogue)
+{
+    TfKatalozi hub;
+    ASSERT_TRUE(showActive(&hub));
+    ASSERT_EQ(QApplication::focusWidget(), hub.buttons.first());
+    // Down the left column and into the right one, as Tab goes.
+    for (int i = 0; i < 8; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), hub.buttons[8]);
+    QString opened;
+    {
+        OnModal shown([&](QWidget *w) {
+            opened = w->objectName();
+            key(Qt::Key_Escape);
+        });
+        key(Qt::Key_Return);
+    }
+    EXPECT_EQ(opened, QStringLiteral("fRegion1"));
+    EXPECT_EQ(messageTexts(), QStringList());
+    hub.close();
+}
+
 VENDROLIS_BOTH_ENGINES(Katalozi);
+VENDROLIS_GUI_ONLY(KataloziKeys);
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "data/Dataset.h"
 #include "data/Routines.h"
 #include "framework/SpreadsheetExport.h"
-#include "framework/ScreenDriving.h"
 #include "data/Global.h"
 
 #include <QFile>
@@ -17,7 +16,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-using namespace drive;
 
 namespace {
 
@@ -83,7 +81,10 @@ protected:
     HangGuard guard;
 };
 
-TEST_P(Podesavanja, RowCanOnlyBeEditedNeverAddedOrDeleted)
+// What cannot depend on the database: the actions the screen offers.
+class PodesavanjaGui : public Podesavanja {};
+
+TEST_P(PodesavanjaGui, RowCanOnlyBeEditedNeverAddedOrDeleted)
 {
     TfPodesavanja form;
     showActive(&form);
@@ -132,21 +133,44 @@ TEST_P(Podesavanja, SavedNameNamesTheNextExportAndACancelChangesNothing)
     form.close();
 }
 
-TEST_P(Podesavanja, ANameTheDatabaseRefusesLeavesTheCompanyNameAsStored)
+TEST_P(Podesavanja, TheCompanyNameFollowsWhatIsStored)
 {
     TfPodesavanja form;
     showActive(&form);
-    const QString tooLong = QStringLiteral("Preduzeće za promet robe na veliko i malo Jovanović");
-    ASSERT_GT(tooLong.size(), 50);
-    editName(form, tooLong, true);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Tekst : "))) << messages[0].text.toStdString();
+    auto *d = qobject_cast<TfPodesavanjaDijalog *>(form.frmMain->DataDialog.data());
+    ASSERT_NE(d, nullptr);
+    auto *tel = d->findChild<DbEdit *>(QStringLiteral("dbedtregTel"));
+    ASSERT_NE(tel, nullptr);
+
+    // A save the dialog refuses (a required field emptied) leaves the name as stored.
+    OnModal refused([&](QWidget *) {
+        QTest::mouseClick(tel, Qt::LeftButton);
+        clearByKeys(tel);
+        QTest::mouseClick(d->dbedtNaziv, Qt::LeftButton);
+        clearByKeys(d->dbedtNaziv);
+        type(d->dbedtNaziv, QStringLiteral("Nova firma"));
+        save(d);
+        EXPECT_TRUE(d->isVisible());
+        QTest::mouseClick(d->btnOdustani, Qt::LeftButton);
+    });
+    form.aEdit->trigger();
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Unos vrednosti u polje je obavezno!")});
     EXPECT_EQ(storedName(), QStringLiteral("Moja firma d.o.o."));
     EXPECT_EQ(CompanyName, QStringLiteral("Moja firma d.o.o."));
     EXPECT_EQ(sheetOfNextExport(form), QStringLiteral("Moja firma d.o.o."));
+
+    // A name longer than its column stops at the column's length, and that is what is stored.
+    messages.clear();
+    const QString tooLong = QStringLiteral("Preduzeće za promet robe na veliko i malo Jovanović");
+    ASSERT_GT(tooLong.size(), 50);
+    editName(form, tooLong, true);
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(storedName(), tooLong.left(50));
+    EXPECT_EQ(CompanyName, tooLong.left(50));
     form.close();
 }
 
 VENDROLIS_BOTH_ENGINES(Podesavanja);
+VENDROLIS_GUI_ONLY(PodesavanjaGui);
 
 } // namespace

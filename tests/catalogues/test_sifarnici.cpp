@@ -5,12 +5,10 @@
 #include "common/ScreenFixture.h"
 #include "data/DataModules.h"
 #include "data/Dataset.h"
-#include "framework/ScreenDriving.h"
 #include "data/Global.h"
 
 #include <QTemporaryDir>
 
-using namespace drive;
 
 namespace {
 
@@ -61,6 +59,84 @@ TEST_P(Sifarnici, EachCodeListWritesItsOwnTableWithTheNextFreeCode)
         form->exec();
         EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM %1 WHERE Sifra = 6").arg(table)).toString().trimmed(), QStringLiteral("Nov"));
         EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), l.existing + 2);
+    }
+    EXPECT_EQ(messageTexts(), QStringList());
+}
+
+TEST_P(Sifarnici, ContinuousEntryStartsEveryRowLikeTheFirst)
+{
+    const struct {
+        const char *screen, *table, *key;
+        int firstNew; // the key the first new row gets
+    } lists[] = {
+        {"TfRegion1", "_Region1", "Sifra", 1}, {"TfRegion2", "_Region2", "Sifra", 1}, {"TfRegion3", "_Region3", "Sifra", 1},
+        {"TfGrupa1", "_Grupa1", "Sifra", 1},   {"TfGrupa2", "_Grupa2", "Sifra", 1},   {"TfGrupa3", "_Grupa3", "Sifra", 1},
+        {"TfGrupa4", "_Grupa4", "Sifra", 1},   {"TfMagacini", "_Magacin", "Sifra", 1}, {"TfPoslovi", "_Poslovi", "Sifra", 2},
+        {"TfRadnici", "_Radnici", "Sifra", 1}, {"TfVrDok", "_VrDok", "Oznaka", 3},
+    };
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.screen);
+        const QString table = QLatin1String(l.table);
+        std::unique_ptr<TcMain> made(Screens::create(QLatin1String(l.screen)));
+        auto *form = qobject_cast<TcData *>(made.get());
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(showActive(form));
+        auto *d = form->frmMain->DataDialog.data();
+        auto *vrDok = qobject_cast<TfVrDokDijalog *>(d);
+        auto *naziv = d->findChild<DbEdit *>(QStringLiteral("dbedtNaziv"));
+        ASSERT_NE(naziv, nullptr);
+        OnModal shown([&](QWidget *) {
+            for (int row = 0; row < 3; ++row) {
+                SCOPED_TRACE(row);
+                EXPECT_TRUE(d->cbKont->isChecked());
+                EXPECT_EQ(form->frmMain->dataset()->state(), DatasetState::Insert);
+                EXPECT_EQ(naziv->text(), QString());
+                if (vrDok) {
+                    // The type starts as the first item and with no direction, on every row.
+                    EXPECT_EQ(vrDok->dbedtTipDokumenta->text(), QStringLiteral("1"));
+                    EXPECT_EQ(vrDok->cbxTipDokumenta->currentIndex(), 0);
+                    EXPECT_FALSE(vrDok->rbUlaz->isChecked());
+                    EXPECT_FALSE(vrDok->rbIzlaz->isChecked());
+                    EXPECT_TRUE(vrDok->dbedtOznaka->hasFocus());
+                    typeFocused(QString::number(l.firstNew + row));
+                    key(Qt::Key_Return);
+                    if (row == 0)
+                        QTest::mouseClick(vrDok->rbUlaz, Qt::LeftButton);
+                } else if (auto *sifra = d->findChild<DbEdit *>(QStringLiteral("dbedtSifra"))) {
+                    EXPECT_TRUE(sifra->hasFocus()) << "the worker's code comes first";
+                    EXPECT_EQ(sifra->text(), QString());
+                    key(Qt::Key_Return); // left empty: generated
+                }
+                naziv->setFocus();
+                type(naziv, QStringLiteral("Red %1").arg(row + 1));
+                save(d);
+                ASSERT_TRUE(d->isVisible());
+                if (!vrDok && !d->findChild<DbEdit *>(QStringLiteral("dbedtSifra"))) {
+                    EXPECT_TRUE(naziv->hasFocus());
+                }
+            }
+            QTest::mouseClick(d->btnOdustani, Qt::LeftButton);
+        });
+        form->aInsert->trigger();
+        RowStore rows;
+        conn().exec(QStringLiteral("SELECT %1, Naziv FROM %2 WHERE %1 >= :k ORDER BY %1").arg(QLatin1String(l.key), table),
+                    {{QStringLiteral("k"), l.firstNew}}, &rows);
+        ASSERT_EQ(rows.rowCount(), 3);
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(rows.value(r, 0).toInt(), l.firstNew + r);
+            EXPECT_EQ(rows.text(r, 1).trimmed(), QStringLiteral("Red %1").arg(r + 1));
+        }
+        if (vrDok) {
+            RowStore types;
+            conn().exec(QStringLiteral("SELECT Tip, Ulaz FROM _VrDok WHERE Oznaka >= 3 ORDER BY Oznaka"), {}, &types);
+            ASSERT_EQ(types.rowCount(), 3);
+            for (int r = 0; r < 3; ++r) {
+                EXPECT_EQ(types.value(r, 0).toInt(), 1) << "row " << r;
+                EXPECT_FALSE(types.isNull(r, 1)) << "row " << r;
+                EXPECT_EQ(types.value(r, 1).toBool(), r == 0) << "row " << r;
+            }
+        }
+        form->close();
     }
     EXPECT_EQ(messageTexts(), QStringList());
 }

@@ -3,9 +3,6 @@
 #include "framework/Guard.h"
 #include "data/Global.h"
 
-#include <QApplication>
-#include <QTest>
-
 void ScreenTest::SetUp()
 {
     EngineTest::SetUp();
@@ -19,15 +16,10 @@ void ScreenTest::SetUp()
     dmPodaci->DataModuleCreate();
     dmPodaciZajednicke = new TdmPodaciZajednicke;
     dmPodaciZajednicke->DataModuleCreate();
-    SetMessageAnswerer([this](const ShownMessage &m) {
-        messages << m;
-        return m_answer;
-    });
 }
 
 void ScreenTest::TearDown()
 {
-    SetMessageAnswerer({});
     delete dmPodaciZajednicke;
     dmPodaciZajednicke = nullptr;
     delete dmPodaci;
@@ -35,27 +27,4 @@ void ScreenTest::TearDown()
     if (!m_savedAppFolder.isEmpty())
         AppFolder = m_savedAppFolder;
     EngineTest::TearDown();
-}
-
-QStringList ScreenTest::messageTexts() const
-{
-    QStringList out;
-    for (const ShownMessage &m : messages)
-        out << m.text;
-    return out;
-}
-
-void ScreenTest::whenModal(std::function<void(QWidget *)> f, int attempts)
-{
-    QTimer::singleShot(10, [f, attempts] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (w && w->isVisible()) {
-            // Focus is only there once the window is active; a loaded machine takes a moment.
-            (void)QTest::qWaitForWindowActive(w, 2000);
-            f(w);
-            return;
-        }
-        if (attempts > 0)
-            whenModal(f, attempts - 1);
-    });
 }

@@ -4,9 +4,20 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 
 enum class TestEngine { SQLite, PostgreSQL };
+
+// Failures show texts and engines readably.
+inline void PrintTo(TestEngine e, std::ostream *os)
+{
+    *os << (e == TestEngine::SQLite ? "SQLite" : "PostgreSQL");
+}
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 std::string engineName(const ::testing::TestParamInfo<TestEngine> &info);
 
@@ -49,6 +60,11 @@ protected:
 private:
     std::unique_ptr<TestDatabase> m_db;
 };
+
+// Tests whose outcome cannot depend on the engine (captions, keys, layouts) run
+// once, on the embedded one.
+#define VENDROLIS_GUI_ONLY(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Embedded, Suite, ::testing::Values(TestEngine::SQLite), engineName)
 
 #define VENDROLIS_BOTH_ENGINES(Suite)                                                                       \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(TestEngine::SQLite, TestEngine::PostgreSQL), \

@@ -3,7 +3,9 @@
 // exact numbers (Decimal, formats) that go in and come out.
 #include "common/TestDatabase.h"
 #include "data/ConnectionString.h"
+#include "data/DatabaseSetup.h"
 #include "data/DbError.h"
+#include "data/EmbeddedFile.h"
 #include "data/Decimal.h"
 #include "data/Format.h"
 #include "data/SqlText.h"
@@ -153,6 +155,49 @@ TEST(ConnectionOpenTest, MissingOrForeignEmbeddedFileFailsWithoutCreatingOne)
 
     EXPECT_EQ(kindOf([&] { conn.open(QStringLiteral("Provider=QODBC;Initial Catalog=x")); }), DbError::ConnectionFailed);
     EXPECT_EQ(kindOf([&] { conn.exec(QStringLiteral("SELECT 1")); }), DbError::ConnectionFailed);
+}
+
+TEST(EmbeddedFileTest, AFileThatIsNoUsableDatabaseIsNamedForWhatIsWrong)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString &name, const QByteArray &content) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(content);
+        return dir.filePath(name);
+    };
+    {
+        Connection c;
+        c.open(QStringLiteral("Provider=QSQLITE;Initial Catalog=tudja;Data Source=%1").arg(dir.path()), Connection::CreateIfMissing);
+        c.exec(QStringLiteral("CREATE TABLE nesto (x INTEGER)"));
+    }
+    DatabaseSetup::create(QStringLiteral("Provider=QSQLITE;Initial Catalog=firma;Data Source=%1").arg(dir.path()), {});
+    const struct {
+        QString file;
+        EmbeddedFile::Problem problem;
+        const char *says;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("nema.sqlite")), EmbeddedFile::Problem::Missing, "ne postoji"},
+        {write(QStringLiteral("prazna.sqlite"), QByteArray()), EmbeddedFile::Problem::NotADatabase, "je prazna"},
+        {write(QStringLiteral("tekst.sqlite"), QByteArray("Ovo nije baza.\n").repeated(100)), EmbeddedFile::Problem::NotADatabase, "nije baza podataka"},
+        {write(QStringLiteral("ostecena.sqlite"), QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'z')), EmbeddedFile::Problem::Damaged, "je oštećena"},
+        {dir.filePath(QStringLiteral("tudja.sqlite")), EmbeddedFile::Problem::Foreign, "nema tabela programa"},
+        {dir.filePath(QStringLiteral("firma.sqlite")), EmbeddedFile::Problem::None, ""},
+    };
+    for (const auto &c : cases) {
+        const EmbeddedFile::Diagnosis d = EmbeddedFile::diagnose(c.file);
+        EXPECT_EQ(d.problem, c.problem) << str(c.file);
+        if (c.problem == EmbeddedFile::Problem::None) {
+            EXPECT_TRUE(d.message.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(d.message.contains(QDir::toNativeSeparators(c.file))) << str(d.message);
+        EXPECT_TRUE(d.message.contains(QString::fromUtf8(c.says))) << str(d.message);
+    }
+    // Looking never changes what it looks at.
+    QFile f(dir.filePath(QStringLiteral("tekst.sqlite")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Ovo nije baza.\n").repeated(100));
 }
 
 // PostgreSQL-only cases: authentication, the server dropping the link.

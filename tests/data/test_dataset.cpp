@@ -250,6 +250,49 @@ TEST_P(DatasetTest, FailedPostKeepsTheRowInItsStateWithTheUsersValues)
     EXPECT_EQ(ds.recordCount(), 10);
 }
 
+TEST_P(DatasetTest, ATextLongerThanItsColumnIsRefusedNamingTheFieldBeforeTheEngineSeesIt)
+{
+    const struct {
+        const char *table;
+        QString name;
+        bool fits;
+    } cases[] = {
+        {"_Region1", QString(50, QChar(0x0161)), true}, // š, fifty of them
+        {"_Region1", QString(51, QLatin1Char('a')), false},
+        {"_Magacin", QStringLiteral("Čačak - sk"), true},
+        {"_Magacin", QStringLiteral("Čačak - skladište"), false},
+    };
+    int code = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        Dataset d;
+        d.setConnection(&conn());
+        d.setCommandText(QStringLiteral("select * from %1").arg(QLatin1String(c.table)));
+        d.setFieldLabel(QStringLiteral("Naziv"), QStringLiteral("Naziv magacina"));
+        d.open();
+        d.append();
+        d.fieldByName(QStringLiteral("Sifra")).setValue(++code);
+        d.fieldByName(QStringLiteral("Naziv")).setValue(c.name);
+        if (c.fits) {
+            d.post();
+            EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Naziv FROM %1 WHERE Sifra = :s").arg(QLatin1String(c.table)),
+                                    {{QStringLiteral("s"), code}}).toString().trimmed(),
+                      c.name);
+            continue;
+        }
+        try {
+            d.post();
+            ADD_FAILURE() << "a text longer than its column was accepted";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), DbError::ConstraintFailed);
+            EXPECT_EQ(e.message(), QStringLiteral("Tekst u polju \"Naziv magacina\" je predugačak: polje prima najviše %1 znakova.")
+                                       .arg(QLatin1String(c.table) == QLatin1String("_Magacin") ? 10 : 50));
+        }
+        EXPECT_EQ(d.state(), DatasetState::Insert);
+        d.cancel();
+    }
+}
+
 VENDROLIS_BOTH_ENGINES(DatasetTest);
 
 // A joined dataset: partners with the names of their regions.

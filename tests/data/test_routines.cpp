@@ -1,9 +1,11 @@
 // The shared routines on both engines: next keys, lookups with bound values,
 // required columns, tariff rates and the small arithmetic helpers.
 #include "common/TestDatabase.h"
+#include "data/Collation.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/Routines.h"
+#include "data/TextMatch.h"
 #include "data/Global.h"
 
 namespace {
@@ -89,6 +91,48 @@ TEST_P(RoutinesTest, LookupsFindNamesWithApostrophesAndSerbianLetters)
     FindValue(QStringLiteral("Sifra"), QStringLiteral("Sifra"), QStringLiteral("_Partner"), v,
               SqlCondition::equals(QStringLiteral("Naziv"), QStringLiteral("Nema'ga")));
     EXPECT_TRUE(v.isNull());
+}
+
+TEST_P(RoutinesTest, TypedNamesAndCodesMatchWhateverTheirCaseByOneRule)
+{
+    const QStringList names{"Čačak", "Ćuprija", "Šabac", "Žabalj", "Đakovica", "Cerovac", "Zrenjanin", "Novi Sad", "Über"};
+    for (int i = 0; i < names.size(); ++i)
+        exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (:s, :n)"), {{QStringLiteral("s"), i + 1}, {QStringLiteral("n"), names[i]}});
+    exec(QStringLiteral("INSERT INTO _Valuta (SifDev, Naziv) VALUES ('EUR', 'Evro'), ('ČSK', 'Kruna')"));
+    const struct {
+        const char *column;
+        const char *typed;
+        int found; // the region's code, or 1 for a currency found; 0 for none
+    } cases[] = {
+        {"Naziv", "čačak", 1},     {"Naziv", "ČAČAK", 1},     {"Naziv", "ćUPRIJA", 2}, {"Naziv", "šabac", 3},
+        {"Naziv", "ŽABALJ", 4},    {"Naziv", "đakovica", 5},  {"Naziv", "novi sad", 8},
+        {"Naziv", "cacak", 0},     // č is not c
+        {"Naziv", "Cerovac ", 0},  // nor is a blank nothing
+        {"Naziv", "über", 0},      // letters beyond the rule stand for themselves, on both engines
+        {"SifDev", "eur", 1},      {"SifDev", "čsk", 1},      {"SifDev", "EU", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString column = QLatin1String(c.column);
+        const QString table = column == QLatin1String("SifDev") ? QStringLiteral("_Valuta") : QStringLiteral("_Region1");
+        const SqlCondition same = TextMatch::equals(column, QString::fromUtf8(c.typed), conn().engine());
+        EXPECT_EQ(RowExists(column, table, same), c.found != 0);
+        if (table == QLatin1String("_Region1")) {
+            QVariant v;
+            LookupValue(QStringLiteral("Sifra"), QStringLiteral("Sifra"), table, v, same);
+            EXPECT_EQ(v.toInt(), c.found);
+        }
+    }
+    // The program's side of the same rule.
+    EXPECT_EQ(TextMatch::fold(QStringLiteral("ČĆŠŽĐ čćšžđ ABC Über Ж")), QStringLiteral("čćšžđ čćšžđ abc Über Ж"));
+}
+
+TEST(PickLists, ComeInSerbianAlphabeticalOrderWithoutCase)
+{
+    QStringList lines{"Veleprodaja", "Maloprodaja", "Šabac promet", "Ćevapi", "zlatara", "Čačak", "Cvećara", "Sombor", "Đerdap", "Dunav"};
+    Collation::sort(lines);
+    EXPECT_EQ(lines, (QStringList{"Cvećara", "Čačak", "Ćevapi", "Dunav", "Đerdap", "Maloprodaja", "Sombor", "Šabac promet",
+                                  "Veleprodaja", "zlatara"}));
 }
 
 TEST_P(RoutinesTest, EngineErrorsRaiseDbError)

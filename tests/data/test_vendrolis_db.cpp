@@ -146,6 +146,7 @@ TEST(DatabaseList, EmbeddedFolderListsItsDatabaseFiles)
     }
     QDir(dir.path()).mkdir(QStringLiteral("folder.sqlite"));
     QStringList names = DatabaseSetup::databases(QStringLiteral("Provider=QSQLITE;Data Source=%1").arg(dir.path()));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("druga"), QStringLiteral("Prva")})) << "in alphabetical order, whatever the case";
     names.sort();
     EXPECT_EQ(names.join(QLatin1Char(',')).toStdString(), "Prva,druga");
     QTemporaryDir empty;

@@ -1,6 +1,5 @@
 // The browse form on real catalogue screens: its actions, the edit dialog it
 // opens, deleting, refreshing, column layouts and the chooser (lookup) mode.
-#include "ScreenDriving.h"
 #include "framework/Screens.h"
 #include "catalogues/f_Sifarnici.h"
 #include "common/ScreenFixture.h"
@@ -16,7 +15,6 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 
-using namespace drive;
 
 namespace {
 
@@ -63,7 +61,10 @@ protected:
     HangGuard guard;
 };
 
-TEST_P(BrowseForm, ActionsCarryTheirCaptionsHintsAndKeys)
+// What cannot depend on the database: captions, keys, column layouts.
+class BrowseFormGui : public BrowseForm {};
+
+TEST_P(BrowseFormGui, ActionsCarryTheirCaptionsHintsAndKeys)
 {
     TfRegion1 form;
     const struct {
@@ -226,6 +227,61 @@ TEST_P(BrowseForm, DeleteAsksAndNoLeavesTheRow)
     form.close();
 }
 
+TEST_P(BrowseFormGui, TheDeleteQuestionAnswersWithTheButtonEnterIsPressedOn)
+{
+    TfRegion1 form;
+    ASSERT_TRUE(showActive(&form));
+    Dataset *ds = dmPodaci->adsRegion1;
+    SetMessageAnswerer({}); // the real question, answered by keys
+    const struct {
+        const char *what;
+        QList<Qt::Key> keys;
+        bool deleted;
+    } cases[] = {
+        {"Tab to Ne, Enter", {Qt::Key_Tab, Qt::Key_Return}, false},
+        {"arrow to Ne, Enter", {Qt::Key_Right, Qt::Key_Return}, false},
+        {"Esc", {Qt::Key_Escape}, false},
+        {"Enter on Da", {Qt::Key_Return}, true},
+    };
+    int rows = regionCount();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        form.frmMain->dbGrid->setFocus();
+        key(Qt::Key_Down);
+        const QString code = current(ds, QStringLiteral("Sifra"));
+        QString question;
+        {
+            OnModal asked([&](QWidget *w) {
+                question = static_cast<TMessageForm *>(w)->message->text();
+                for (Qt::Key k : c.keys)
+                    key(k);
+            }, named(QStringLiteral("TMessageForm")));
+            key(Qt::Key_Delete);
+        }
+        activate(&form);
+        EXPECT_EQ(question, QStringLiteral("Obrisati podatak !!! "));
+        if (c.deleted)
+            --rows;
+        EXPECT_EQ(regionCount(), rows);
+        EXPECT_EQ(ds->recordCount(), rows);
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _Region1 WHERE Sifra = :s"), {{QStringLiteral("s"), code}}).toInt(),
+                  c.deleted ? 0 : 1);
+    }
+    form.close();
+}
+
+TEST_P(BrowseFormGui, DeleteInAnEmptyGridSaysSoWithoutAsking)
+{
+    TfRegion2 form; // no regions of the second level
+    ASSERT_TRUE(showActive(&form));
+    ASSERT_TRUE(form.frmMain->dataset()->isEmpty());
+    key(Qt::Key_Delete);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Nema podataka za brisanje"));
+    EXPECT_EQ(messages[0].buttons, MsgDlgButtons(mbOK));
+    form.close();
+}
+
 TEST_P(BrowseForm, ADeleteTheDatabaseRefusesIsReportedAndTheRowStays)
 {
     conn().exec(QStringLiteral("INSERT INTO _Artikli (Sifra, Naziv, Posao) VALUES (1, 'Brašno', 1)"));
@@ -279,7 +335,7 @@ TEST_P(BrowseForm, RefreshKeepsTheRowAndTheFilter)
     form.close();
 }
 
-TEST_P(BrowseForm, ColumnLayoutIsSavedOnCloseAndLoadedNextTime)
+TEST_P(BrowseFormGui, ColumnLayoutIsSavedOnCloseAndLoadedNextTime)
 {
     const QString file = AppFolder + QStringLiteral("Tabele/fRegion1_frmMain");
     ASSERT_FALSE(QDir(AppFolder + QStringLiteral("Tabele")).exists());
@@ -302,7 +358,7 @@ TEST_P(BrowseForm, ColumnLayoutIsSavedOnCloseAndLoadedNextTime)
     }
 }
 
-TEST_P(BrowseForm, ADamagedLayoutFileIsIgnored)
+TEST_P(BrowseFormGui, ADamagedLayoutFileIsIgnored)
 {
     TfRegion1 designed;
     const int designedWidth = designed.frmMain->dbGrid->horizontalHeader()->sectionSize(1);
@@ -420,5 +476,6 @@ TEST_P(BrowseForm, ACatalogueOpenedAgainReadsItsDataAfresh)
 }
 
 VENDROLIS_BOTH_ENGINES(BrowseForm);
+VENDROLIS_GUI_ONLY(BrowseFormGui);
 
 } // namespace

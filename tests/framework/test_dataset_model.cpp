@@ -1,6 +1,5 @@
 // The grid's model under Qt's model checker while its dataset opens, sorts,
 // filters, inserts, edits, deletes, requeries and closes.
-#include "ScreenDriving.h"
 #include "catalogues/f_Sifarnici.h"
 #include "common/ScreenFixture.h"
 #include "data/DataModules.h"
@@ -10,7 +9,6 @@
 #include <QAbstractItemModelTester>
 #include <QLoggingCategory>
 
-using namespace drive;
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The edit dialog driven through real screens and small test dialogs: captions,
 // continuous entry with defaults, tag flags, required fields, key checks, how
 // empty values are stored, and what remains when the database refuses a row.
-#include "ScreenDriving.h"
 #include "catalogues/f_Podesavanja.h"
 #include "catalogues/f_Sifarnici.h"
 #include "common/ScreenFixture.h"
@@ -13,9 +12,11 @@
 #include "framework/c_DataDialog.h"
 #include "data/Global.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
-using namespace drive;
 
 namespace {
 
@@ -36,6 +37,17 @@ public:
             edits.insert(f.first, e);
         }
         FormCreate();
+    }
+    // Any other data-aware control, bound to `field`, after the edits.
+    template <typename Control>
+    Control *place(const QString &field, int tag = 0)
+    {
+        auto *c = new Control(TabSheet1);
+        c->setObjectName(QStringLiteral("db") + field);
+        c->bind(dataset(), field);
+        setTag(c, tag);
+        addRow(field + QLatin1Char(':'), c);
+        return c;
     }
     void aSaveExecute() override
     {
@@ -327,37 +339,174 @@ TEST_P(EditDialog, EmptyDecimalIsStoredAsZeroAndEmptyIntegerStaysNull)
     host.close();
 }
 
-TEST_P(EditDialog, ANameTooLongForItsColumnIsReportedAndTheRowKeepsWhatWasTyped)
+TEST_P(EditDialog, EveryKindOfControlIsPaintedGivenItsDefaultAndCheckedWhenRequired)
+{
+    conn().exec(QStringLiteral("CREATE TABLE _Proba (Sifra INT NOT NULL PRIMARY KEY, Rok DATE NOT NULL, Dospece DATE DEFAULT '2024-01-31', "
+                               "Napomena VARCHAR(200) DEFAULT 'bez napomene', Opis VARCHAR(100) NOT NULL, "
+                               "Aktivan BOOLEAN NOT NULL, Region INTEGER NOT NULL)"));
+    conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (1, 'Srem'), (2, 'Banat')"));
+    TestBrowse host(QStringLiteral("select * from _Proba"), QStringLiteral("Sifra"), {QStringLiteral("Sifra"), QStringLiteral("Rok")});
+    auto *dlg = new TestDialog(host.frmMain, {}, [](Dataset &d) {
+        d.fieldByName(QStringLiteral("Sifra")).setValue(GetNextKey(QStringLiteral("_Proba"), QStringLiteral("Sifra")));
+    });
+    auto *rok = dlg->place<DbDateEdit>(QStringLiteral("Rok"), TagFocusAlways);
+    auto *dospece = dlg->place<DbDateEdit>(QStringLiteral("Dospece"));
+    auto *napomena = dlg->place<DbMemo>(QStringLiteral("Napomena"));
+    auto *opis = dlg->place<DbMemo>(QStringLiteral("Opis"));
+    auto *aktivan = dlg->place<DbCheckBox>(QStringLiteral("Aktivan"));
+    auto *region = dlg->place<DbLookupCombo>(QStringLiteral("Region"));
+    region->setListSource(dmPodaci->adsRegion1, QStringLiteral("Sifra"), QStringLiteral("Naziv"));
+    host.frmMain->DataDialog = dlg;
+    ASSERT_TRUE(showActive(&host));
+    auto yellow = [](QWidget *w) { return w->palette().color(QPalette::Base) == QColor(Qt::yellow); };
+    OnModal shown([&](QWidget *) {
+        dlg->cbKont->setChecked(false);
+        // The required look.
+        EXPECT_TRUE(yellow(rok->lineEdit()));
+        EXPECT_FALSE(yellow(dospece->lineEdit()));
+        EXPECT_TRUE(yellow(opis));
+        EXPECT_FALSE(yellow(napomena));
+        EXPECT_TRUE(aktivan->font().bold() && aktivan->font().italic());
+        EXPECT_TRUE(yellow(region));
+        // The table's defaults, in a date edit and a memo as in any edit.
+        EXPECT_EQ(dospece->lineEdit()->text(), QStringLiteral("31.01.2024"));
+        EXPECT_EQ(napomena->toPlainText(), QStringLiteral("bez napomene"));
+        EXPECT_TRUE(rok->lineEdit()->text().isEmpty());
+
+        // Each empty required control in page order stops the save and takes the focus.
+        const std::function<void()> fill[] = {
+            [&] { type(rok->lineEdit(), QStringLiteral("15.03.2024")); },
+            [&] { type(opis, QStringLiteral("Prvi")); },
+            [&] { key(Qt::Key_Space); },
+            [&] { key(Qt::Key_Down); },
+        };
+        const QList<QWidget *> refusedOn{rok->lineEdit(), opis, aktivan, region};
+        for (int i = 0; i < refusedOn.size(); ++i) {
+            SCOPED_TRACE(i);
+            save(dlg);
+            ASSERT_EQ(messages.size(), i + 1);
+            EXPECT_EQ(messages.last(), QStringLiteral("Unos vrednosti u polje je obavezno!"));
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), refusedOn[i]) << QApplication::focusWidget()->metaObject()->className();
+            fill[size_t(i)]();
+        }
+        save(dlg);
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    host.aInsert->trigger();
+    EXPECT_EQ(messages.size(), 4);
+    RowStore row;
+    conn().exec(QStringLiteral("SELECT Rok, Dospece, Napomena, Opis, Aktivan, Region FROM _Proba"), {}, &row);
+    ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(row.date(0, 0), QDate(2024, 3, 15));
+    EXPECT_EQ(row.date(0, 1), QDate(2024, 1, 31));
+    EXPECT_EQ(row.text(0, 2), QStringLiteral("bez napomene"));
+    EXPECT_EQ(row.text(0, 3), QStringLiteral("Prvi"));
+    EXPECT_TRUE(row.value(0, 4).toBool());
+    EXPECT_EQ(row.value(0, 5).toInt(), 1);
+    host.close();
+}
+
+TEST_P(EditDialog, ARequiredColumnIsAskedOfTheControlsOwnDataset)
+{
+    TestBrowse host(QStringLiteral("select * from _Region1"), QStringLiteral("Sifra"), {QStringLiteral("Sifra"), QStringLiteral("Naziv")});
+    // A control of the dialog bound to another dataset, whose column is required there.
+    conn().exec(QStringLiteral("UPDATE _regi SET regTel = ''"));
+    Dataset company;
+    company.setConnection(&dmPodaci->acConnect);
+    company.setCommandText(QStringLiteral("select * from _regi"));
+    company.open();
+    auto *dlg = new TestDialog(host.frmMain, {{QStringLiteral("Naziv"), TagFocusAlways}}, [](Dataset &d) {
+        d.fieldByName(QStringLiteral("Sifra")).setValue(GetNextKey(QStringLiteral("_Region1"), QStringLiteral("Sifra")));
+    });
+    auto *tel = new DbEdit(dlg->TabSheet1);
+    tel->bind(&company, QStringLiteral("regTel"));
+    host.frmMain->DataDialog = dlg;
+    ASSERT_TRUE(showActive(&host));
+    OnModal shown([&](QWidget *) {
+        dlg->cbKont->setChecked(false);
+        EXPECT_EQ(tel->palette().color(QPalette::Base), QColor(Qt::yellow));
+        type(dlg->edits[QStringLiteral("Naziv")], QStringLiteral("Srem"));
+        save(dlg);
+        EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Unos vrednosti u polje je obavezno!")});
+        EXPECT_TRUE(tel->hasFocus());
+        QTest::mouseClick(dlg->btnOdustani, Qt::LeftButton);
+    });
+    host.aInsert->trigger();
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM _Region1")).toInt(), 0);
+    host.close();
+}
+
+TEST_P(EditDialog, TextStopsAtItsColumnsLengthWhetherTypedOrPasted)
+{
+    const QString typed = QStringLiteral("Čačak - skladište"); // the warehouse name holds ten
+    const struct {
+        const char *what;
+        bool memo;
+        bool paste;
+    } cases[] = {{"typed into an edit", false, false}, {"pasted into an edit", false, true},
+                 {"typed into a memo", true, false}, {"pasted into a memo", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestBrowse host(QStringLiteral("select * from _Magacin"), QStringLiteral("Sifra"), {QStringLiteral("Sifra"), QStringLiteral("Naziv")});
+        auto *dlg = new TestDialog(host.frmMain, {}, [](Dataset &d) {
+            d.fieldByName(QStringLiteral("Sifra")).setValue(GetNextKey(QStringLiteral("_Magacin"), QStringLiteral("Sifra")));
+        });
+        QWidget *control = c.memo ? static_cast<QWidget *>(dlg->place<DbMemo>(QStringLiteral("Naziv"), TagFocusAlways))
+                                  : static_cast<QWidget *>(dlg->place<DbEdit>(QStringLiteral("Naziv"), TagFocusAlways));
+        host.frmMain->DataDialog = dlg;
+        ASSERT_TRUE(showActive(&host));
+        QString shown;
+        OnModal dialog([&](QWidget *) {
+            dlg->cbKont->setChecked(false);
+            ASSERT_TRUE(control->hasFocus());
+            if (c.paste) {
+                QApplication::clipboard()->setText(typed);
+                QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                type(control, typed);
+            }
+            shown = c.memo ? static_cast<DbMemo *>(control)->toPlainText() : static_cast<DbEdit *>(control)->text();
+            save(dlg);
+            EXPECT_FALSE(dlg->isVisible());
+        });
+        host.aInsert->trigger();
+        EXPECT_EQ(shown, QStringLiteral("Čačak - sk"));
+        host.close();
+    }
+    EXPECT_EQ(messageTexts(), QStringList());
+    RowStore rows;
+    conn().exec(QStringLiteral("SELECT Naziv FROM _Magacin ORDER BY Sifra"), {}, &rows);
+    ASSERT_EQ(rows.rowCount(), 4);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(rows.text(r, 0).trimmed(), QStringLiteral("Čačak - sk"));
+}
+
+TEST_P(EditDialog, ATextTooLongFromCodeIsRefusedNamingTheFieldAndTheRowStays)
 {
     conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (1, 'Srem')"));
-    TfRegion1 form;
-    showActive(&form);
-    auto *dlg = qobject_cast<TfRegion1Dijalog *>(form.frmMain->DataDialog.data());
-    Dataset *ds = dmPodaci->adsRegion1;
+    TestBrowse host(QStringLiteral("select * from _Region1"), QStringLiteral("Sifra"), {QStringLiteral("Sifra"), QStringLiteral("Naziv")});
     const QString tooLong = QString(51, QLatin1Char('a'));
-    const struct {
-        QAction *action;
-        DatasetState state;
-    } modes[] = {{form.aInsert, DatasetState::Insert}, {form.aEdit, DatasetState::Edit}};
-    for (const auto &m : modes) {
-        SCOPED_TRACE(int(m.state));
-        messages.clear();
-        OnModal shown([&](QWidget *) {
-            retype(dlg->dbedtNaziv, tooLong);
-            save(dlg);
-            ASSERT_EQ(messages.size(), 1);
-            EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Tekst : "))) << messages[0].text.toStdString();
-            EXPECT_TRUE(dlg->isVisible());
-            EXPECT_EQ(ds->state(), m.state);
-            EXPECT_EQ(dlg->dbedtNaziv->text(), tooLong);
-            EXPECT_EQ(ds->fieldByName(QStringLiteral("Naziv")).asString(), tooLong);
-            QTest::mouseClick(dlg->btnOdustani, Qt::LeftButton);
-        });
-        m.action->trigger();
-    }
+    // A screen's own code (a value read from a file, say) puts in what no one could type.
+    auto *dlg = new TestDialog(host.frmMain, {{QStringLiteral("Naziv"), TagFocusAlways}}, [&](Dataset &d) {
+        d.fieldByName(QStringLiteral("Sifra")).setValue(GetNextKey(QStringLiteral("_Region1"), QStringLiteral("Sifra")));
+        d.fieldByName(QStringLiteral("Naziv")).setValue(tooLong);
+    });
+    host.frmMain->DataDialog = dlg;
+    ASSERT_TRUE(showActive(&host));
+    OnModal shown([&](QWidget *) {
+        type(dlg->edits[QStringLiteral("Naziv")], QStringLiteral("Kratko"));
+        save(dlg);
+        EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Tekst u polju \"Naziv\" je predugačak: polje prima najviše 50 znakova.")});
+        EXPECT_EQ(messages[0].type, MsgDlgType::Warning);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(dlg->edits[QStringLiteral("Naziv")]->hasFocus());
+        EXPECT_EQ(host.data.state(), DatasetState::Insert);
+        QTest::mouseClick(dlg->btnOdustani, Qt::LeftButton);
+    });
+    host.aInsert->trigger();
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM _Region1")).toInt(), 1);
-    EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM _Region1 WHERE Sifra = 1")).toString(), QStringLiteral("Srem"));
-    form.close();
+    host.close();
 }
 
 TEST_P(EditDialog, AKeyTakenByAnotherUserBeforeThePostIsReportedAndTheDialogStays)
@@ -397,6 +546,63 @@ TEST_P(EditDialog, AKeyTakenByAnotherUserBeforeThePostIsReportedAndTheDialogStay
     form.close();
 }
 
+// What cannot depend on the database: menus and keys.
+class EditDialogGui : public EditDialog {};
+
+TEST_P(EditDialogGui, ARightClickInAnyTextFieldShowsTheDialogsSerbianMenuAndItsKeysActThroughIt)
+{
+    TestBrowse host(QStringLiteral("select * from _Kalkul"), QStringLiteral("Oznaka;Broj"), {QStringLiteral("Broj"), QStringLiteral("IntDok")});
+    auto *dlg = new TestDialog(host.frmMain, {{QStringLiteral("IntDok"), TagFocusAlways}});
+    auto *memo = dlg->place<DbMemo>(QStringLiteral("Napomena"));
+    auto *date = dlg->place<DbDateEdit>(QStringLiteral("DatFakture"));
+    host.frmMain->DataDialog = dlg;
+    ASSERT_TRUE(showActive(&host));
+    QStringList menu;
+    for (QAction *a : dlg->pmDataDialog->actions())
+        menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(menu, (QStringList{"&Odseci", "&Kopiraj", "&Spusti", "-", "Označi &ceo tekst"}));
+    const struct {
+        const char *what;
+        QWidget *clicked; // where the right click lands
+        QWidget *field;
+    } fields[] = {
+        {"an edit", dlg->edits[QStringLiteral("IntDok")], dlg->edits[QStringLiteral("IntDok")]},
+        {"a memo", memo->viewport(), memo},
+        {"a date", date->lineEdit(), date->lineEdit()},
+    };
+    OnModal shown([&](QWidget *) {
+        for (const auto &f : fields) {
+            SCOPED_TRACE(f.what);
+            QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), f.clicked->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(f.clicked, &click);
+            EXPECT_EQ(QApplication::activePopupWidget(), dlg->pmDataDialog);
+            dlg->pmDataDialog->hide();
+            activate(dlg);
+            EXPECT_TRUE(f.field->hasFocus());
+        }
+        // Ctrl+A, Ctrl+X, Ctrl+V act through the dialog's actions.
+        QSignalSpy selectAll(dlg->aSelectAll, &QAction::triggered), cut(dlg->aCut, &QAction::triggered),
+            paste(dlg->aPaste, &QAction::triggered);
+        QLineEdit *edit = dlg->edits[QStringLiteral("IntDok")];
+        edit->setFocus();
+        type(edit, QStringLiteral("Račun 7"));
+        key(Qt::Key_A, Qt::ControlModifier);
+        key(Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), QString());
+        memo->setFocus();
+        key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("Račun 7"));
+        EXPECT_EQ(selectAll.count(), 1);
+        EXPECT_EQ(cut.count(), 1);
+        EXPECT_EQ(paste.count(), 1);
+        QTest::mouseClick(dlg->btnOdustani, Qt::LeftButton);
+    });
+    host.aInsert->trigger();
+    EXPECT_EQ(messageTexts(), QStringList());
+    host.close();
+}
+
 VENDROLIS_BOTH_ENGINES(EditDialog);
+VENDROLIS_GUI_ONLY(EditDialogGui);
 
 } // namespace

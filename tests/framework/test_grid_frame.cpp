@@ -1,6 +1,5 @@
 // The grid frame on a real catalogue screen: title clicks that sort, the search
 // bar, the column filter, the status panels, the wheel and the export.
-#include "ScreenDriving.h"
 #include "catalogues/f_Sifarnici.h"
 #include "common/ScreenFixture.h"
 #include "data/DataModules.h"
@@ -18,7 +17,6 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-using namespace drive;
 
 namespace {
 
@@ -108,7 +106,10 @@ TEST_P(GridFrame, ShiftClicksBuildAMultiColumnOrder)
     EXPECT_EQ(codes.indexOf(QStringLiteral("11")), codes.indexOf(QStringLiteral("2")) + 1);
 }
 
-TEST_P(GridFrame, TitleDecorationsTellTheStatesApart)
+// What cannot depend on the database: title colours, the counter, cursors, the wheel.
+class GridFrameGui : public GridFrame {};
+
+TEST_P(GridFrameGui, TitleDecorationsTellTheStatesApart)
 {
     const int naziv = columnOf(f, QStringLiteral("Naziv")), sifra = columnOf(f, QStringLiteral("Sifra"));
     auto color = [&](int c) { return f->model()->headerData(c, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(); };
@@ -337,7 +338,7 @@ TEST_P(GridFrame, ApostropheAndPercentInAFilterAreMatchedLiterally)
     EXPECT_EQ(messageTexts(), QStringList()) << "a filter value is no syntax error";
 }
 
-TEST_P(GridFrame, RecordCounterFollowsTheKeys)
+TEST_P(GridFrameGui, RecordCounterFollowsTheKeys)
 {
     f->dbGrid->setFocus();
     EXPECT_EQ(panel(1), QStringLiteral("Slog: 1 od 11"));
@@ -352,7 +353,7 @@ TEST_P(GridFrame, RecordCounterFollowsTheKeys)
     EXPECT_EQ(panel(1), QStringLiteral("Slog: 1 od 11"));
 }
 
-TEST_P(GridFrame, HandCursorOverTitlesOnly)
+TEST_P(GridFrameGui, HandCursorOverTitlesOnly)
 {
     QHeaderView *h = f->dbGrid->horizontalHeader();
     QTest::mouseMove(h->viewport(), QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
@@ -361,7 +362,7 @@ TEST_P(GridFrame, HandCursorOverTitlesOnly)
     EXPECT_EQ(f->dbGrid->viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
-TEST_P(GridFrame, WheelScrollsTheViewButNotTheCurrentRow)
+TEST_P(GridFrameGui, WheelScrollsTheViewButNotTheCurrentRow)
 {
     for (int i = 12; i <= 300; ++i)
         conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (:s, :n)"),
@@ -474,5 +475,6 @@ TEST_P(GridFrame, TitleOfACalculatedColumnWarnsAndSearchesNothing)
 }
 
 VENDROLIS_BOTH_ENGINES(GridFrame);
+VENDROLIS_GUI_ONLY(GridFrameGui);
 
 } // namespace

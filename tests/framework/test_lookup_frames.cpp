@@ -1,6 +1,5 @@
 // Lookup frames on a partner dialog and on a report filter: codes typed, the
 // catalogue called with F2 and left in different ways, and what gets stored.
-#include "ScreenDriving.h"
 #include "catalogues/f_Sifarnici.h"
 #include "common/ScreenFixture.h"
 #include "data/DataModules.h"
@@ -8,13 +7,13 @@
 #include "data/Routines.h"
 #include "framework/DbControls.h"
 #include "framework/c_DataDialog.h"
+#include "framework/Screens.h"
 #include "framework/frm_LookUp.h"
 #include "data/Global.h"
 
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-using namespace drive;
 
 namespace {
 
@@ -218,7 +217,10 @@ TEST_P(LookupFrames, F2AfterTypingInTheNameBoxOpensOnTheFirstMatchingName)
     EXPECT_EQ(storedRegion(2).toInt(), 4);
 }
 
-TEST_P(LookupFrames, WithoutACatalogueF2SaysSo)
+// What cannot depend on the database: the choosers as windows.
+class LookupFramesGui : public LookupFrames {};
+
+TEST_P(LookupFramesGui, WithoutACatalogueF2SaysSo)
 {
     PartnerDialog *d = dialog(QString());
     OnModal shown([&](QWidget *) {
@@ -291,6 +293,189 @@ TEST_P(LookupFrames, ReportFilterFrameShowsTheChoiceAndWritesNothing)
     panel.close();
 }
 
+// A goods receipt's currency: a catalogue keyed by a three-letter text code.
+class CurrencyDialog : public TcDataDialog {
+public:
+    explicit CurrencyDialog(TfrmGrid *owner) : TcDataDialog(owner)
+    {
+        setObjectName(QStringLiteral("fValutaTestDijalog"));
+        dbedtIntDok = new DbEdit(TabSheet1);
+        dbedtIntDok->bind(dataset(), QStringLiteral("IntDok"));
+        setTag(dbedtIntDok, TagFocusAlways);
+        addRow(QStringLiteral("Dokument:"), dbedtIntDok);
+        frmValuta = new TfrmLookUp(TabSheet1, QStringLiteral("frmValuta"));
+        SetLookUp(frmValuta, QStringLiteral("SifDev"), QStringLiteral("Naziv"), QString(), QStringLiteral("_Valuta"));
+        frmValuta->setListSource(dmPodaci->adsValuta);
+        frmValuta->bind(dataset(), QStringLiteral("SifDev"));
+        addRow(QStringLiteral("Valuta:"), frmValuta);
+        FormCreate();
+    }
+    void aSaveExecute() override
+    {
+        updateRecord();
+        if (inserting())
+            dataset()->fieldByName(QStringLiteral("Broj")).setValue(GetNextKey(QStringLiteral("_Kalkul"), QStringLiteral("Broj")));
+        TcDataDialog::aSaveExecute();
+    }
+    DbEdit *dbedtIntDok;
+    TfrmLookUp *frmValuta;
+};
+
+TEST_P(LookupFrames, ATextCodeTypedInAnyCaseIsFoundAndStoredAsTheCatalogueSpellsIt)
+{
+    conn().exec(QStringLiteral("INSERT INTO _Valuta (SifDev, Naziv) VALUES ('EUR', 'Evro'), ('USD', 'Dolar'), ('ČSK', 'Kruna')"));
+    TestBrowse receipts(QStringLiteral("select * from _Kalkul"), QStringLiteral("Oznaka;Broj"), {QStringLiteral("Broj"), QStringLiteral("SifDev")});
+    auto *d = new CurrencyDialog(receipts.frmMain);
+    receipts.frmMain->DataDialog = d;
+    ASSERT_TRUE(showActive(&receipts));
+    const struct {
+        const char *typed;
+        const char *name;
+        const char *stored; // empty: refused
+    } cases[] = {{"eur", "Evro", "EUR"}, {"Usd", "Dolar", "USD"}, {"čsk", "Kruna", "ČSK"}, {"xyz", "", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        OnModal shown([&](QWidget *) {
+            d->cbKont->setChecked(false);
+            QTest::mouseClick(d->frmValuta->dbLookField, Qt::LeftButton);
+            type(d->frmValuta->dbLookField, QString::fromUtf8(c.typed));
+            QTest::mouseClick(d->dbedtIntDok, Qt::LeftButton);
+            EXPECT_EQ(d->frmValuta->cbLookBox->currentText(), QString::fromUtf8(c.name));
+            if (*c.stored) {
+                EXPECT_EQ(messageTexts(), QStringList());
+                EXPECT_EQ(d->frmValuta->dbLookField->text(), QString::fromUtf8(c.stored));
+            } else {
+                EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Podatak ne postoji u traženom katalogu !!!")});
+            }
+            save(d);
+        });
+        receipts.aInsert->trigger();
+    }
+    RowStore rows;
+    conn().exec(QStringLiteral("SELECT SifDev FROM _Kalkul ORDER BY Broj"), {}, &rows);
+    ASSERT_EQ(rows.rowCount(), 4);
+    const QStringList stored{"EUR", "USD", "ČSK", ""};
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(rows.text(r, 0), stored[r]) << "row " << r;
+    EXPECT_TRUE(rows.isNull(3, 0));
+    receipts.close();
+}
+
+TEST_P(LookupFrames, LeavingTheNameBoxAfterTheRowIsSavedOrCancelledSaysNothing)
+{
+    const struct {
+        const char *how;
+        std::function<void(PartnerDialog *)> leave;
+        bool continuous;
+        int stored; // the region stored, 0 for no partner saved
+    } exits[] = {
+        {"Esc", [](PartnerDialog *) { key(Qt::Key_Escape); }, false, 0},
+        {"the close box", [](PartnerDialog *d) { d->close(); }, false, 0},
+        {"Ctrl+S", [](PartnerDialog *) { key(Qt::Key_S, Qt::ControlModifier); }, false, 2},
+        {"Ctrl+S with continuous entry, then Esc",
+         [](PartnerDialog *) {
+             key(Qt::Key_S, Qt::ControlModifier);
+             key(Qt::Key_Escape);
+         },
+         true, 2},
+    };
+    PartnerDialog *d = dialog();
+    int partners = 1;
+    for (const auto &e : exits) {
+        SCOPED_TRACE(e.how);
+        messages.clear();
+        OnModal shown([&](QWidget *) {
+            d->cbKont->setChecked(e.continuous);
+            type(d->dbedtNaziv, QStringLiteral("Kupac"));
+            QLineEdit *nameBox = d->frmRegion1->cbLookBox->lineEdit();
+            QTest::mouseClick(nameBox, Qt::LeftButton);
+            key(Qt::Key_Down);
+            key(Qt::Key_Down); // the second region, Banat
+            ASSERT_EQ(d->frmRegion1->cbLookBox->currentText(), QStringLiteral("Banat"));
+            ASSERT_TRUE(nameBox->hasFocus());
+            e.leave(d);
+        });
+        host->aInsert->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(messageTexts(), QStringList());
+        EXPECT_EQ(host->data.state(), DatasetState::Browse);
+        if (e.stored)
+            ++partners;
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _Partner")).toInt(), partners);
+        if (e.stored) {
+            EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Region1 FROM _Partner WHERE Sifra = :s"), {{QStringLiteral("s"), partners}}).toInt(),
+                      e.stored);
+        }
+    }
+}
+
+TEST_P(LookupFramesGui, AChooserOpenedInsideAnotherLeavesTheOutersKeyAlone)
+{
+    PartnerDialog *d = dialog();
+    OnModal shown([&](QWidget *) {
+        d->cbKont->setChecked(false);
+        type(d->dbedtNaziv, QStringLiteral("Novi"));
+        QTest::mouseClick(d->frmRegion1->dbLookField, Qt::LeftButton);
+        {
+            OnModal outer(
+                [&](QWidget *w) {
+                    key(Qt::Key_Down);
+                    key(Qt::Key_Down);
+                    key(Qt::Key_Down); // on region 4
+                    // Another chooser opened from inside this one, as a lookup frame of its
+                    // edit dialog would; it is keyed by another column and left on another row.
+                    std::unique_ptr<TcMain> made(Screens::create(QStringLiteral("TfVrDok"), w));
+                    auto *types = qobject_cast<TcData *>(made.get());
+                    ASSERT_NE(types, nullptr);
+                    LookUpKeyField.clear();
+                    LookUpKeyValue = 2;
+                    types->LookUpMode = true;
+                    {
+                        OnModal inner([](QWidget *) { key(Qt::Key_Return); }, named(QStringLiteral("fVrDok")));
+                        types->exec();
+                    }
+                    types->LookUpMode = false;
+                    activate(w);
+                    key(Qt::Key_Return); // the outer chooser is left on region 4
+                },
+                named(QStringLiteral("fRegion1")));
+            key(Qt::Key_F2);
+        }
+        EXPECT_EQ(d->frmRegion1->dbLookField->text(), QStringLiteral("4"));
+        EXPECT_EQ(d->frmRegion1->cbLookBox->currentText(), QStringLiteral("Beograd"));
+        save(d);
+    });
+    host->aInsert->trigger();
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(storedRegion(2).toInt(), 4);
+}
+
+TEST_P(LookupFramesGui, AResizedChooserGivesItsGridTheKeys)
+{
+    PartnerDialog *d = dialog();
+    bool gridHadFocus = false;
+    OnModal shown([&](QWidget *) {
+        QTest::mouseClick(d->frmRegion1->dbLookField, Qt::LeftButton);
+        OnModal chooser(
+            [&](QWidget *w) {
+                auto *regions = static_cast<TcData *>(w);
+                clickTitle(regions->frmMain, QStringLiteral("Naziv")); // the search box takes the keys
+                ASSERT_TRUE(regions->frmMain->edPretraga->hasFocus());
+                regions->resize(regions->width() + 40, regions->height() + 30);
+                QApplication::processEvents();
+                gridHadFocus = regions->frmMain->dbGrid->hasFocus();
+                key(Qt::Key_Escape);
+            },
+            named(QStringLiteral("fRegion1")));
+        key(Qt::Key_F2);
+        QTest::mouseClick(d->btnOdustani, Qt::LeftButton);
+    });
+    host->aInsert->trigger();
+    EXPECT_TRUE(gridHadFocus);
+}
+
 VENDROLIS_BOTH_ENGINES(LookupFrames);
+VENDROLIS_GUI_ONLY(LookupFramesGui);
 
 } // namespace

@@ -1,5 +1,4 @@
 // A simple code list used as a person would: insert with continuous entry, edit, delete.
-#include "ScreenDriving.h"
 #include "catalogues/f_Sifarnici.h"
 #include "common/ScreenFixture.h"
 #include "data/Dataset.h"
@@ -19,11 +18,9 @@ TEST_P(CatalogueSmoke, ContinuousEntryGivesCodesOneTwoThree)
     ASSERT_TRUE(ds->isActive());
     EXPECT_EQ(ds->recordCount(), 0);
     QStringList names{QStringLiteral("Sremski"), QStringLiteral("Južnobački"), QStringLiteral("O'Neil")};
-    whenModal([&](QWidget *w) {
+    OnModal dialog([&](QWidget *w) {
         auto *dlg = qobject_cast<TfRegion1Dijalog *>(w);
         ASSERT_NE(dlg, nullptr);
-        // The offscreen platform activates a new modal window late, or not at all.
-        drive::activate(dlg);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Unos podataka"));
         EXPECT_TRUE(dlg->cbKont->isChecked());
         for (const QString &n : names) {

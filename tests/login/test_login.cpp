@@ -8,6 +8,7 @@
 #include "data/IniFile.h"
 #include "common/UiHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QAbstractItemView>
 #include <QTest>
@@ -67,11 +68,11 @@ TEST_F(LoginTest, FirstStartAsksForTheServerThenStoresTheSixKeys)
 {
     createLocal(QStringLiteral("Firma"));
     bool proposed = false;
-    whenModal(QStringLiteral("fPitanjce"), [&](QWidget *w) {
+    OnModal atFPitanjce([&](QWidget *w) {
         auto *p = static_cast<TfPitanjce *>(w);
         proposed = p->edSerName->text() == QLatin1String("(lokalni)") && p->rbSql->isChecked();
         p->btnOK->click();
-    });
+    }, named(QStringLiteral("fPitanjce")));
     TfLogin login;
     EXPECT_TRUE(proposed);
     ASSERT_NE(login.firstRunWindow(), nullptr);
@@ -86,7 +87,7 @@ TEST_F(LoginTest, FirstStartAsksForTheServerThenStoresTheSixKeys)
     login.cbBaza->setEditText(QStringLiteral("Firma"));
     login.cbPoslovi->setEditText(QStringLiteral("Veleprodaja"));
     login.aOK->trigger();
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
     ASSERT_EQ(login.result(), 1);
     EXPECT_EQ(LoginConnectionString, QStringLiteral("Provider=QSQLITE;Persist Security Info=False;User ID=ana;Initial Catalog=Firma;Data Source=(lokalni)"));
     EXPECT_EQ(SharedConnection, &login.acConnect);
@@ -128,7 +129,7 @@ TEST_F(LoginTest, FirstStartAsksForTheServerThenStoresTheSixKeys)
 TEST_F(LoginTest, TheFirstRunQuestionInsistsOnAServerAndTakesTheAuthenticationChosen)
 {
     bool stayedOpen = false;
-    whenModal(QStringLiteral("fPitanjce"), [&](QWidget *w) {
+    OnModal atFPitanjce([&](QWidget *w) {
         auto *p = static_cast<TfPitanjce *>(w);
         p->edSerName->clear();
         p->btnOK->click();
@@ -136,11 +137,11 @@ TEST_F(LoginTest, TheFirstRunQuestionInsistsOnAServerAndTakesTheAuthenticationCh
         p->edSerName->setText(QStringLiteral("db.firma.rs:5432"));
         p->rbNT->setChecked(true);
         p->btnOK->click();
-    });
+    }, named(QStringLiteral("fPitanjce")));
     TfLogin login;
     EXPECT_TRUE(stayedOpen);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Neispravan unos - ime servera je obavezno za unos"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Neispravan unos - ime servera je obavezno za unos"));
     EXPECT_EQ(login.authMode(), QStringLiteral("NT"));
     EXPECT_EQ(AdminConnectionString,
               QStringLiteral("Provider=QPSQL;Persist Security Info=False;User ID=postgres;Initial Catalog=postgres;Data Source=db.firma.rs:5432"));
@@ -160,7 +161,7 @@ TEST_F(LoginTest, CancellingTheFirstRunQuestionEndsTheProgramBeforeAnythingIsWri
          }},
     };
     for (const Case &c : cases) {
-        whenModal(QStringLiteral("fPitanjce"), [&](QWidget *w) { c.cancel(static_cast<TfPitanjce *>(w)); });
+        OnModal atFPitanjce([&](QWidget *w) { c.cancel(static_cast<TfPitanjce *>(w)); }, named(QStringLiteral("fPitanjce")));
         TfLogin login;
         EXPECT_TRUE(login.terminationRequested()) << c.how;
         EXPECT_EQ(login.exec(), QDialog::Rejected) << c.how << ": the login is never shown";
@@ -182,9 +183,19 @@ TEST_F(LoginTest, EveryRefusalKeepsTheLoginOpenAndChangesNoStoredSetting)
         c.open(QStringLiteral("Provider=QSQLITE;Initial Catalog=Tudja;Data Source=(lokalni)"), Connection::CreateIfMissing);
         c.exec(QStringLiteral("CREATE TABLE nesto (x INTEGER)"));
     }
+    {
+        // The header of a database, and nothing a database can be read from after it.
+        QFile damaged(AppFolder + QStringLiteral("Baze/Ostecena.sqlite"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x5a'));
+        QFile empty(AppFolder + QStringLiteral("Baze/Prazna.sqlite"));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    const auto baza = [](const QString &name) { return QDir::toNativeSeparators(QDir(AppFolder + QStringLiteral("Baze")).absoluteFilePath(name + QStringLiteral(".sqlite"))); };
     writeSettings(kLocalAdmin, QStringLiteral("ana"), QStringLiteral("Firma"));
     const QByteArray settingsBefore = readBytes(SettingsFile());
     const auto password = [](TfLogin &l) -> QWidget * { return l.mskPassword; };
+    const auto database = [](TfLogin &l) -> QWidget * { return l.cbBaza; };
     const auto name = [](TfLogin &l) -> QWidget * { return l.edName; };
     const auto businessLine = [](TfLogin &l) -> QWidget * { return l.cbPoslovi; };
 
@@ -198,10 +209,16 @@ TEST_F(LoginTest, EveryRefusalKeepsTheLoginOpenAndChangesNoStoredSetting)
          password},
         {"no database", QStringLiteral("ana"), QString(), QStringLiteral("Veleprodaja"), QStringLiteral("Niste odabrali bazu podataka !!!"),
          password},
+        // A file the embedded engine cannot use is named for what is wrong with it, not taken for a wrong password.
         {"not a database file", QStringLiteral("ana"), QStringLiteral("Losa"), QStringLiteral("Veleprodaja"),
-         QStringLiteral("Neispravni korisnički podaci ime i/ili lozinka !!!"), password},
+         QStringLiteral("Datoteka \"%1\" nije baza podataka (druge je vrste ili je oštećena).").arg(baza(QStringLiteral("Losa"))), database},
         {"a database without the business tables", QStringLiteral("ana"), QStringLiteral("Tudja"), QStringLiteral("Veleprodaja"),
-         QStringLiteral("Nemate pravo pristupa nad bazom Tudja !!!"), password},
+         QStringLiteral("Datoteka \"%1\" je baza podataka, ali ne baza ovog programa: u njoj nema tabela programa.").arg(baza(QStringLiteral("Tudja"))),
+         database},
+        {"a damaged database", QStringLiteral("ana"), QStringLiteral("Ostecena"), QStringLiteral("Veleprodaja"),
+         QStringLiteral("Datoteka \"%1\" je oštećena: ne može da se čita kao baza podataka.").arg(baza(QStringLiteral("Ostecena"))), database},
+        {"an empty file", QStringLiteral("ana"), QStringLiteral("Prazna"), QStringLiteral("Veleprodaja"),
+         QStringLiteral("Datoteka \"%1\" je prazna, nije baza podataka.").arg(baza(QStringLiteral("Prazna"))), database},
         {"a business line the database does not hold", QStringLiteral("ana"), QStringLiteral("Firma"), QStringLiteral("Maloprodaja"),
          QStringLiteral("Tip poslovanja \"Maloprodaja\" ne postoji u bazi Firma !!!"), businessLine},
         {"no business line", QStringLiteral("ana"), QStringLiteral("Firma"), QString(), QStringLiteral("Tip poslovanja je obavezan za unos."),
@@ -211,16 +228,16 @@ TEST_F(LoginTest, EveryRefusalKeepsTheLoginOpenAndChangesNoStoredSetting)
          name},
     };
     for (const Case &c : cases) {
-        messages.shown.clear();
+        messages.clear();
         TfLogin login;
         ASSERT_TRUE(showActive(&login)) << c.what;
         login.edName->setText(c.user);
         login.cbBaza->setEditText(c.database);
         login.cbPoslovi->setEditText(c.line);
         login.aOK->trigger();
-        ASSERT_EQ(messages.shown.size(), 1u) << c.what;
-        EXPECT_EQ(messages.shown[0].text, c.message) << c.what;
-        EXPECT_EQ(messages.shown[0].type, MsgDlgType::Warning) << c.what;
+        ASSERT_EQ(messages.size(), 1) << c.what;
+        EXPECT_EQ(messages[0].text, c.message) << c.what;
+        EXPECT_EQ(messages[0].type, MsgDlgType::Warning) << c.what;
         EXPECT_NE(login.result(), 1) << c.what;
         EXPECT_TRUE(login.isVisible()) << c.what;
         EXPECT_EQ(QApplication::focusWidget(), c.focus(login)) << c.what;
@@ -245,7 +262,7 @@ TEST_F(LoginTest, AFailedAttemptThenARightOneConnectsWithTheRightString)
     login.cbBaza->setEditText(QStringLiteral("Firma"));
     login.cbPoslovi->setEditText(QStringLiteral("Nepostojeci"));
     login.aOK->trigger();
-    ASSERT_EQ(messages.shown.size(), 2u);
+    ASSERT_EQ(messages.size(), 2);
     login.cbPoslovi->setEditText(QStringLiteral("Veleprodaja"));
     login.edName->setText(QStringLiteral("  marko  "));
     login.aOK->trigger();
@@ -264,18 +281,18 @@ TEST_F(LoginTest, AMissingEmbeddedDatabaseIsCreatedOnlyWhenTheUserSaysSo)
         TfLogin login;
         messages.answers = {mrNo};
         login.aOK->trigger();
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].type, MsgDlgType::Confirmation);
-        EXPECT_EQ(messages.shown[0].buttons, mbYes | mbNo);
-        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Baza podataka \"Nova\" ne postoji.\nDa li želite da je napravite?"));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].type, MsgDlgType::Confirmation);
+        EXPECT_EQ(messages[0].buttons, mbYes | mbNo);
+        EXPECT_EQ(messages[0].text, QStringLiteral("Baza podataka \"Nova\" ne postoji.\nDa li želite da je napravite?"));
         EXPECT_NE(login.result(), 1);
         EXPECT_FALSE(QFile::exists(file));
     }
-    messages.shown.clear();
+    messages.clear();
     TfLogin login;
     messages.answers = {mrYes};
     login.aOK->trigger();
-    ASSERT_EQ(messages.shown.size(), 1u) << messages.last().toStdString();
+    ASSERT_EQ(messages.size(), 1) << messages.last().toStdString();
     EXPECT_TRUE(QFile::exists(file));
     ASSERT_EQ(login.result(), 1);
     EXPECT_EQ(LoginDatabase, QStringLiteral("Nova"));
@@ -297,11 +314,11 @@ TEST_F(LoginTest, ANameThatCannotBeADatabaseIsRefusedBeforeAnythingIsCreated)
     };
     for (const Case &c : cases) {
         writeSettings(kLocalAdmin, QStringLiteral("ana"), c.name);
-        messages.shown.clear();
+        messages.clear();
         TfLogin login;
         login.aOK->trigger();
-        ASSERT_EQ(messages.shown.size(), 1u) << c.name.toStdString();
-        EXPECT_EQ(messages.shown[0].text, c.message);
+        ASSERT_EQ(messages.size(), 1) << c.name.toStdString();
+        EXPECT_EQ(messages[0].text, c.message);
         EXPECT_NE(login.result(), 1);
     }
     EXPECT_EQ(QDir(AppFolder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).filter(QStringLiteral("izvan")),
@@ -316,8 +333,9 @@ TEST_F(LoginTest, TheBusinessLineListComesFromTheChosenDatabase)
     TfLogin login;
     login.show();
     login.cbPoslovi->showPopup();
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
     QStringList lines = items(login.cbPoslovi);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Maloprodaja"), QStringLiteral("Veleprodaja")})) << "in alphabetical order";
     lines.sort();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Maloprodaja"), QStringLiteral("Veleprodaja")}));
     EXPECT_EQ(login.cbPoslovi->currentText(), QStringLiteral("Veleprodaja"));
@@ -332,6 +350,36 @@ TEST_F(LoginTest, TheBusinessLineListComesFromTheChosenDatabase)
     EXPECT_EQ(BusinessLineCode, 2);
 }
 
+TEST_F(LoginTest, ABusinessLineTypedInAnyCaseIsTheCataloguesLine)
+{
+    createLocal(QStringLiteral("Demo"), true);
+    {
+        Connection c;
+        c.open(QStringLiteral("Provider=QSQLITE;Initial Catalog=Demo;Data Source=(lokalni)"));
+        c.exec(QStringLiteral("INSERT INTO _Poslovi (Sifra, Naziv) VALUES (3, 'Šabac promet')"));
+    }
+    const struct {
+        const char *typed;
+        const char *line;
+        int code;
+    } cases[] = {{"veleprodaja", "Veleprodaja", 1}, {"MALOPRODAJA", "Maloprodaja", 2}, {"šABAC PROMET", "Šabac promet", 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        writeSettings(kLocalAdmin, QStringLiteral("ana"), QStringLiteral("Demo"), QString::fromUtf8(c.typed));
+        BusinessLineCode = 0;
+        TfLogin login;
+        login.aOK->trigger();
+        ASSERT_EQ(login.result(), 1) << messages.last().toStdString();
+        EXPECT_EQ(BusinessLineName, QString::fromUtf8(c.line));
+        EXPECT_EQ(BusinessLineCode, c.code);
+        IniFile s(SettingsFile());
+        s.load();
+        EXPECT_EQ(s.value(kSection, QStringLiteral("Poslovi")), QString::fromUtf8(c.line)) << "stored as the catalogue spells it";
+        SharedConnection = nullptr;
+    }
+    EXPECT_EQ(messages.texts(), QStringList());
+}
+
 TEST_F(LoginTest, TheBusinessLineListNeedsADatabaseThatCanBeRead)
 {
     const QString admin = QStringLiteral("Provider=QPSQL;Persist Security Info=False;User ID=postgres;Password=Tajna1;"
@@ -340,18 +388,18 @@ TEST_F(LoginTest, TheBusinessLineListNeedsADatabaseThatCanBeRead)
     TfLogin login;
     login.show();
     login.cbPoslovi->showPopup();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Molim vas, prethodno unesite naziv baze"));
-    EXPECT_EQ(messages.shown[0].type, MsgDlgType::Warning);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Molim vas, prethodno unesite naziv baze"));
+    EXPECT_EQ(messages[0].type, MsgDlgType::Warning);
     EXPECT_FALSE(login.cbPoslovi->view()->isVisible());
     EXPECT_FALSE(QFile::exists(AppFolder + QStringLiteral("ConSA.txt")));
 
-    messages.shown.clear();
+    messages.clear();
     login.cbBaza->setEditText(QStringLiteral("Nepostojeca"));
     login.cbPoslovi->showPopup();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Ne mogu da dobijem spisak baza!"));
-    EXPECT_EQ(messages.shown[0].type, MsgDlgType::Error);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Ne mogu da dobijem spisak baza!"));
+    EXPECT_EQ(messages[0].type, MsgDlgType::Error);
     // Left for the administrator, without the password in the clear.
     EXPECT_EQ(readBytes(AppFolder + QStringLiteral("ConSA.txt")),
               QByteArray("Provider=QPSQL;Persist Security Info=False;User ID=postgres;Password=****;"
@@ -381,20 +429,60 @@ TEST_F(LoginTest, TheServerAndDatabaseListsFollowTheServerBox)
     AdminConnectionString = QStringLiteral("Provider=QPSQL;User ID=postgres;Initial Catalog=postgres;Data Source=db.firma.rs:5432");
     login.cbServerEnter();
     EXPECT_EQ(items(login.cbServer), (QStringList{QStringLiteral("(lokalni)"), QStringLiteral("db.firma.rs:5432")}));
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
 }
 
 TEST_F(LoginTest, EscapeEndsTheProgram)
 {
     writeSettings(kLocalAdmin, QStringLiteral("ana"), QStringLiteral("Firma"));
     TfLogin login;
-    whenModal(QStringLiteral("fLogin"), [](QWidget *w) {
+    OnModal atFLogin([](QWidget *w) {
         showActive(w);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    });
+    }, named(QStringLiteral("fLogin")));
     EXPECT_EQ(login.exec(), QDialog::Rejected);
     EXPECT_TRUE(login.terminationRequested());
     EXPECT_EQ(login.windowTitle(), QStringLiteral("Vendrolis - Veleprodaja"));
+}
+
+TEST_F(LoginTest, EnterPressesTheFocusedButtonNotTheLogin)
+{
+    createLocal(QStringLiteral("Firma"));
+    writeSettings(kLocalAdmin, QStringLiteral("ana"), QStringLiteral("Firma"));
+    {
+        // From the password, Tab twice is "Odustani": the program ends, nobody logs in.
+        TfLogin login;
+        OnModal atFLogin([&](QWidget *) {
+            ASSERT_TRUE(login.mskPassword->hasFocus());
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), login.bbtnCancel);
+            key(Qt::Key_Return);
+        }, named(QStringLiteral("fLogin")));
+        EXPECT_EQ(login.exec(), QDialog::Rejected);
+        EXPECT_TRUE(login.terminationRequested());
+        EXPECT_EQ(SharedConnection, nullptr);
+    }
+    {
+        // Three times is the options button: it folds the server part away and the window stays.
+        TfLogin login;
+        ASSERT_TRUE(showActive(&login));
+        login.mskPassword->setFocus();
+        for (int i = 0; i < 3; ++i)
+            key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), login.btnOptions);
+        key(Qt::Key_Return);
+        EXPECT_FALSE(login.pnlServer->isVisible());
+        EXPECT_TRUE(login.isVisible());
+        EXPECT_EQ(SharedConnection, nullptr) << "no login was attempted";
+        // Once is "U redu", which logs in.
+        login.mskPassword->setFocus();
+        key(Qt::Key_Tab);
+        key(Qt::Key_Return);
+        EXPECT_EQ(login.result(), 1) << messages.last().toStdString();
+        EXPECT_EQ(SharedConnection, &login.acConnect);
+    }
+    EXPECT_EQ(messages.texts(), QStringList());
 }
 
 TEST_F(LoginTest, TheOptionsButtonTogglesTheServerPartAndHidesTheAdministratorWindow)
@@ -418,14 +506,14 @@ TEST_F(LoginTest, TheOptionsButtonTogglesTheServerPartAndHidesTheAdministratorWi
     QTest::mouseClick(login.btnOptions, Qt::RightButton);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     QString shown;
-    whenModal(QStringLiteral("fLoginSa"), [&](QWidget *w) {
+    OnModal atFLoginSa([&](QWidget *w) {
         auto *sa = static_cast<TfLoginSa *>(w);
         shown = sa->edtConSa->text();
         EXPECT_FALSE(sa->spOK->icon().isNull());
         EXPECT_EQ(sa->spOK->toolTip(), QStringLiteral("Zatvori prozor"));
         sa->edtConSa->setText(QStringLiteral("Provider=QPSQL;User ID=postgres;Initial Catalog=postgres;Data Source=novi:5432"));
         sa->spOK->click();
-    });
+    }, named(QStringLiteral("fLoginSa")));
     QTest::mousePress(login.btnOptions, Qt::RightButton, Qt::ShiftModifier | Qt::AltModifier);
     EXPECT_EQ(shown, kLocalAdmin);
     EXPECT_EQ(AdminConnectionString, QStringLiteral("Provider=QPSQL;User ID=postgres;Initial Catalog=postgres;Data Source=novi:5432"));
@@ -434,15 +522,15 @@ TEST_F(LoginTest, TheOptionsButtonTogglesTheServerPartAndHidesTheAdministratorWi
     EXPECT_TRUE(items(login.cbServer).contains(QStringLiteral("novi:5432")));
 
     // Escape leaves the administrator window without taking the text.
-    whenModal(QStringLiteral("fLoginSa"), [&](QWidget *w) {
+    OnModal atFLoginSaAgain([&](QWidget *w) {
         auto *sa = static_cast<TfLoginSa *>(w);
         showActive(sa);
         sa->edtConSa->setText(QStringLiteral("nešto drugo"));
         QTest::keyClick(sa->edtConSa, Qt::Key_Escape);
-    });
+    }, named(QStringLiteral("fLoginSa")));
     login.btnOptionsAdminClick();
     EXPECT_EQ(AdminConnectionString, QStringLiteral("Provider=QPSQL;User ID=postgres;Initial Catalog=postgres;Data Source=novi:5432"));
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
 }
 
 TEST(ConnectionStrings, TheMaskedAdministratorStringHidesOnlyThePassword)

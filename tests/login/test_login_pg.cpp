@@ -2,6 +2,7 @@
 // without rights on the business tables, the operating-system login over the
 // local socket, and the lists the administrator's connection gives.
 #include "common/TestDatabase.h"
+#include "data/Collation.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "login/f_Login.h"
@@ -108,7 +109,7 @@ TEST_F(PgLoginTest, TwoWrongPasswordsThenTheRightOneConnectWithExactlyItsString)
         EXPECT_EQ(messages.last(), QStringLiteral("Neispravni korisnički podaci ime i/ili lozinka !!!"));
         EXPECT_EQ(SharedConnection, nullptr);
     }
-    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.size(), 2);
     login.mskPassword->setText(QStringLiteral("Tajna1"));
     login.aOK->trigger();
     ASSERT_EQ(login.result(), 1) << messages.last().toStdString();
@@ -142,7 +143,7 @@ TEST_F(PgLoginTest, OnlyARoleThatMayReadTheBusinessTablesIsAdmitted)
     int n = 0;
     for (const Case &c : cases) {
         ScopedAppFolder::clearLoginState();
-        messages.shown.clear();
+        messages.clear();
         const QString role = c.password.isEmpty() ? QStringLiteral("vl_nepostoji_%1").arg(QCoreApplication::applicationPid())
                                                   : createRole(QString::number(++n), c.password, c.rights);
         writeSettings(tcpServer, role);
@@ -151,12 +152,12 @@ TEST_F(PgLoginTest, OnlyARoleThatMayReadTheBusinessTablesIsAdmitted)
         login.aOK->trigger();
         EXPECT_EQ(login.result() == 1, c.admitted) << c.what;
         if (c.admitted) {
-            EXPECT_TRUE(messages.shown.empty()) << c.what << ": " << messages.last().toStdString();
+            EXPECT_TRUE(messages.empty()) << c.what << ": " << messages.last().toStdString();
             EXPECT_EQ(LoginUser, role);
             EXPECT_EQ(SharedConnection, &login.acConnect);
         } else {
-            ASSERT_EQ(messages.shown.size(), 1u) << c.what;
-            EXPECT_EQ(messages.shown[0].text, c.message.contains(QLatin1String("%1")) ? c.message.arg(db->name()) : c.message) << c.what;
+            ASSERT_EQ(messages.size(), 1) << c.what;
+            EXPECT_EQ(messages[0].text, c.message.contains(QLatin1String("%1")) ? c.message.arg(db->name()) : c.message) << c.what;
             EXPECT_EQ(SharedConnection, nullptr) << c.what;
             EXPECT_FALSE(login.acConnect.isOpen()) << c.what;
             EXPECT_EQ(LoginUser, QString()) << c.what;
@@ -177,26 +178,26 @@ TEST_F(PgLoginTest, TheOperatingSystemLoginNeedsARoleOfThatNameWithRights)
         TfLogin login;
         login.aOK->trigger();
         EXPECT_NE(login.result(), 1);
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].kind, QStringLiteral("System"));
-        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Vendrolis - erroR"));
-        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nemate pravo pristupa nad bazom : %1\nPokušajte ponovo").arg(db->name()));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].kind, QStringLiteral("System"));
+        EXPECT_EQ(messages[0].caption, QStringLiteral("Vendrolis - erroR"));
+        EXPECT_EQ(messages[0].text, QStringLiteral("Nemate pravo pristupa nad bazom : %1\nPokušajte ponovo").arg(db->name()));
     }
 
     // A role without rights connects, but may not read the business tables.
     admin.exec(QStringLiteral("CREATE ROLE \"%1\" LOGIN").arg(user));
     roles << QStringLiteral("\"%1\"").arg(user);
     {
-        messages.shown.clear();
+        messages.clear();
         TfLogin login;
         login.aOK->trigger();
         EXPECT_NE(login.result(), 1);
-        EXPECT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.size(), 1);
         EXPECT_EQ(LoginConnectionString, QStringLiteral("Provider=QPSQL;Integrated Security=SSPI;Persist Security Info=False"));
     }
 
     db->connection().exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO \"%1\"").arg(user));
-    messages.shown.clear();
+    messages.clear();
     {
         TfLogin login;
         login.edName->clear();
@@ -231,11 +232,29 @@ TEST_F(PgLoginTest, TheAdministratorConnectionListsTheServerDatabasesAndBusiness
     EXPECT_FALSE(databases.contains(QStringLiteral("template1")));
     EXPECT_EQ(login.cbBaza->currentText(), db->name());
 
+    QStringList sorted = databases;
+    Collation::sort(sorted);
+    EXPECT_EQ(databases, sorted) << "in alphabetical order, as the embedded engine's";
+
     login.cbPoslovi->setEditText(QString());
     ASSERT_TRUE(login.cbPosloviDropDown()) << messages.last().toStdString();
     EXPECT_EQ(login.cbPoslovi->count(), 1);
     EXPECT_EQ(login.cbPoslovi->itemText(0), QStringLiteral("Veleprodaja"));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.empty());
+
+    // The lines come in alphabetical order (the server returns them as they were added),
+    // and a line typed in any case is the catalogue's.
+    db->connection().exec(QStringLiteral("INSERT INTO _Poslovi (Sifra, Naziv) VALUES (2, 'Maloprodaja'), (3, 'Šabac promet')"));
+    ASSERT_TRUE(login.cbPosloviDropDown()) << messages.last().toStdString();
+    QStringList lines;
+    for (int i = 0; i < login.cbPoslovi->count(); ++i)
+        lines << login.cbPoslovi->itemText(i);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Maloprodaja"), QStringLiteral("Šabac promet"), QStringLiteral("Veleprodaja")}));
+    login.cbPoslovi->setEditText(QStringLiteral("šABAC PROMET"));
+    login.aOK->trigger();
+    ASSERT_EQ(login.result(), 1) << messages.last().toStdString();
+    EXPECT_EQ(BusinessLineName, QStringLiteral("Šabac promet"));
+    EXPECT_EQ(BusinessLineCode, 3);
 }
 
 } // namespace

@@ -4,7 +4,12 @@
 #include "common/UiHelpers.h"
 #include "framework/c_Main.h"
 
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -27,10 +32,12 @@ public:
         grid->setModel(&model);
         memo = new QPlainTextEdit(this);
         last = new QLineEdit(this);
-        for (QWidget *w : std::initializer_list<QWidget *>{first, second, grid, memo, last})
+        check = new QCheckBox(QStringLiteral("Aktivan"), this);
+        for (QWidget *w : std::initializer_list<QWidget *>{first, second, grid, memo, last, check})
             l->addWidget(w);
     }
     QLineEdit *first, *second, *last;
+    QCheckBox *check;
     QTableView *grid;
     QPlainTextEdit *memo;
     QStandardItemModel model;
@@ -63,6 +70,7 @@ TEST_F(BaseFormTest, EnterMovesOnFromEditsButKeepsItsMeaningInGridAndMemo)
         {"second edit", f.second, f.grid},
         {"grid", f.grid, f.grid},
         {"memo", f.memo, f.memo},
+        {"check box", f.check, f.first}, // a field like the others, not a button
     };
     for (const Case &c : cases) {
         c.from->setFocus();
@@ -79,15 +87,42 @@ TEST_F(BaseFormTest, EnterMovesOnFromEditsButKeepsItsMeaningInGridAndMemo)
     EXPECT_EQ(QApplication::focusWidget(), f.second);
 }
 
+TEST_F(BaseFormTest, ASmallDialogsTextFieldsShowItsSerbianMenuAndItsKeysActThroughIt)
+{
+    TcSystem dialog;
+    auto *edit = new QLineEdit(&dialog);
+    dialog.content->addWidget(edit);
+    ASSERT_TRUE(showActive(&dialog));
+    QStringList menu;
+    for (QAction *a : dialog.pmSystem->actions())
+        menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(menu, (QStringList{"&Kopiraj", "&Odseci", "&Spusti", "-", "Označi ceo tekst"}));
+
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4), edit->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(edit, &click);
+    EXPECT_EQ(QApplication::activePopupWidget(), dialog.pmSystem);
+    dialog.pmSystem->hide();
+
+    QSignalSpy all(dialog.aSve, &QAction::triggered), copy(dialog.aCopy, &QAction::triggered);
+    edit->setFocus();
+    edit->setText(QStringLiteral("Šifra"));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(all.count(), 1);
+    EXPECT_EQ(copy.count(), 1);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Šifra"));
+    dialog.close();
+}
+
 TEST_F(BaseFormTest, EscapeClosesAModalWindowWithCancel)
 {
     Form f;
     bool sent = false;
-    whenModal(QStringLiteral("fProba"), [&](QWidget *w) {
+    OnModal atFProba([&](QWidget *w) {
         showActive(w);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
         sent = true;
-    });
+    }, named(QStringLiteral("fProba")));
     const int r = f.exec();
     EXPECT_TRUE(sent);
     EXPECT_EQ(r, QDialog::Rejected);
@@ -102,7 +137,7 @@ TEST_F(BaseFormTest, FirstShowingKeepsTheDesignedBoundsInTheNormalState)
     EXPECT_EQ(f.geometry().topLeft(), QPoint(40, 50));
     EXPECT_EQ(f.size(), QSize(320, 400));
     EXPECT_FALSE(f.isMaximized());
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(BaseFormTest, GeometryRoundTripsThroughTheGeometryFile)
@@ -183,7 +218,7 @@ TEST_F(BaseFormTest, AValueThatIsNotANumberIsIgnoredLikeAMissingOne)
     EXPECT_EQ(f.geometry().topLeft(), QPoint(33, 50));
     EXPECT_EQ(f.size(), QSize(320, 350));
     EXPECT_FALSE(f.isMaximized());
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
 }
 
 TEST_F(BaseFormTest, AWindowClosedWithoutBeingShownWritesNothing)

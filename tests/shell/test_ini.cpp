@@ -3,6 +3,7 @@
 #include "data/IniFile.h"
 #include "common/UiHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -170,6 +171,110 @@ TEST_F(IniTest, AScrambledStringSurvivesTheSettingsFile)
     back.load();
     EXPECT_EQ(UnscrambleText(back.value(QStringLiteral("sql_server"), QStringLiteral("CONSA"))), admin);
     EXPECT_FALSE(readBytes(SettingsFile()).contains("postgres"));
+}
+
+TEST_F(IniTest, EveryCharacterOfAStoredAdministratorStringReadsBackUnchanged)
+{
+    // Every character the code page holds that a one-line text can: Š and Ť would
+    // scramble into a line feed and a carriage return.
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\n' && b != '\r')
+            all += char(b);
+    const struct {
+        const char *what;
+        QString text;
+    } cases[] = {
+        {"Š and Ť in a password", QStringLiteral("Provider=QPSQL;User ID=ana;Password=ŠŤšť;Data Source=db:5432")},
+        {"every character", Cp1250::decode(all)},
+    };
+    for (const auto &c : cases) {
+        IniFile ini(SettingsFile());
+        ini.setValue(QStringLiteral("SQL_SERVER"), QStringLiteral("conSA"), ScrambleText(c.text));
+        ini.setValue(QStringLiteral("SQL_SERVER"), QStringLiteral("Poslovi"), QStringLiteral("Veleprodaja"));
+        ini.save();
+        IniFile back(SettingsFile());
+        back.load();
+        EXPECT_EQ(UnscrambleText(back.value(QStringLiteral("SQL_SERVER"), QStringLiteral("conSA"))), c.text) << c.what;
+        EXPECT_EQ(back.value(QStringLiteral("SQL_SERVER"), QStringLiteral("Poslovi")), QStringLiteral("Veleprodaja")) << c.what;
+        EXPECT_EQ(back.keys(QStringLiteral("SQL_SERVER")), (QStringList{QStringLiteral("conSA"), QStringLiteral("Poslovi")})) << c.what;
+    }
+}
+
+TEST_F(IniTest, RewritingAKeyKeepsCommentsForeignLinesAndTheByteOrderMark)
+{
+    const QString path = folder.path(QStringLiteral("rucno.ini"));
+    const struct {
+        const char *what;
+        QByteArray bom;
+        QByteArray (*encode)(const QString &);
+    } files[] = {
+        {"a file in the code page", QByteArray(), [](const QString &t) { return Cp1250::encode(t); }},
+        {"a file an editor saved as UTF-8", QByteArray("\xEF\xBB\xBF"), [](const QString &t) { return t.toUtf8(); }},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.what);
+        const QString before = QStringLiteral("; podešavanja programa\r\n"
+                                              "[SQL_SERVER]\r\n"
+                                              "; server se menja samo uz administratora\r\n"
+                                              "SERVER=stari\r\n"
+                                              "red koji program ne razume\r\n"
+                                              "\r\n"
+                                              "[Drugo]\r\n"
+                                              "x=1\r\n");
+        writeBytes(path, f.bom + f.encode(before));
+        IniFile ini(path);
+        ini.load();
+        EXPECT_EQ(ini.value(QStringLiteral("SQL_SERVER"), QStringLiteral("SERVER")), QStringLiteral("stari"));
+        ini.setValue(QStringLiteral("SQL_SERVER"), QStringLiteral("SERVER"), QStringLiteral("novi"));
+        ini.setValue(QStringLiteral("SQL_SERVER"), QStringLiteral("BAZA"), QStringLiteral("Šabac"));
+        ini.save();
+        const QString after = QStringLiteral("; podešavanja programa\r\n"
+                                             "[SQL_SERVER]\r\n"
+                                             "; server se menja samo uz administratora\r\n"
+                                             "SERVER=novi\r\n"
+                                             "BAZA=Šabac\r\n"
+                                             "red koji program ne razume\r\n"
+                                             "\r\n"
+                                             "[Drugo]\r\n"
+                                             "x=1\r\n"
+                                             "\r\n");
+        EXPECT_EQ(readBytes(path), f.bom + f.encode(after));
+        // And a second rewrite changes nothing more.
+        IniFile again(path);
+        again.load();
+        EXPECT_EQ(again.value(QStringLiteral("sql_server"), QStringLiteral("baza")), QStringLiteral("Šabac"));
+        again.save();
+        EXPECT_EQ(readBytes(path), f.bom + f.encode(after));
+    }
+}
+
+TEST_F(IniTest, SettingsAndWindowPlacesAreOneFileOnEveryFileSystemOrTwoByName)
+{
+    const struct {
+        QString program;
+        QString settings;
+    } cases[] = {
+        {QStringLiteral("/opt/vendrolis/vendrolis"), GeometryFile()},
+        {QStringLiteral("/opt/vendrolis/Vendrolis"), GeometryFile()},
+        {QStringLiteral("C:/Program Files/Vendrolis/VENDROLIS.exe"), GeometryFile()},
+        {QStringLiteral("/opt/vendrolis/firma"), AppFolder + QStringLiteral("firma.ini")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(settingsFileFor(c.program), c.settings) << c.program.toStdString();
+
+    // Sharing the one file, the login and the windows keep each other's sections.
+    IniFile settings(GeometryFile());
+    settings.load();
+    settings.setValue(QStringLiteral("SQL_SERVER"), QStringLiteral("SERVER"), QStringLiteral("(lokalni)"));
+    settings.save();
+    WriteIniInteger(QStringLiteral("fMain"), QStringLiteral("Gore"), 40);
+    IniFile back(GeometryFile());
+    back.load();
+    EXPECT_EQ(back.value(QStringLiteral("SQL_SERVER"), QStringLiteral("SERVER")), QStringLiteral("(lokalni)"));
+    EXPECT_EQ(ReadIniInteger(QStringLiteral("fMain"), QStringLiteral("Gore"), 0), 40);
+    EXPECT_EQ(QDir(AppFolder).entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name | QDir::IgnoreCase),
+              QStringList{QStringLiteral("Vendrolis.ini")});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "login/f_Login.h"
 #include "login/f_SerVer.h"
 #include "data/IniFile.h"
+#include "data/Messages.h"
 #include "common/UiHelpers.h"
 #include "shell/f_Katalozi.h"
 #include "shell/f_Main.h"
@@ -44,7 +45,7 @@ protected:
     // Creates the main window; `atLogin` acts in the login window while it is up.
     void start(std::function<void(TfLogin *)> atLogin = [](TfLogin *l) { l->aOK->trigger(); })
     {
-        whenModal(QStringLiteral("fLogin"), [atLogin](QWidget *w) { atLogin(static_cast<TfLogin *>(w)); });
+        OnModal atFLogin([atLogin](QWidget *w) { atLogin(static_cast<TfLogin *>(w)); }, named(QStringLiteral("fLogin")));
         main = std::make_unique<TfMain>();
     }
 
@@ -57,7 +58,7 @@ TEST_F(MainWindowTest, ALoginFillsCaptionStatusBarDataModulesAndCompanyName)
 {
     start();
     ASSERT_TRUE(main->loginSucceeded());
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Vendrolis - Veleprodaja"));
     EXPECT_EQ(main->panels[0]->text(), QStringLiteral(" Server: (lokalni)"));
     EXPECT_EQ(main->panels[1]->text(), QStringLiteral(" Baza podataka: Firma"));
@@ -76,6 +77,19 @@ TEST_F(MainWindowTest, ALoginFillsCaptionStatusBarDataModulesAndCompanyName)
     EXPECT_FALSE(main->isMaximized());
 }
 
+TEST_F(MainWindowTest, TheProgramsStartRoutesTheDataLayersWarningsToTheMessageDialog)
+{
+    DataMessages::setWarningSink({}); // as before the program starts
+    start();
+    ASSERT_TRUE(main->loginSucceeded());
+    messages.clear();
+    DataMessages::warning(QStringLiteral("Doslo je do greske!"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].kind, QStringLiteral("YUMessageDlg"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("Doslo je do greske!"));
+    EXPECT_EQ(messages[0].type, MsgDlgType::Warning);
+}
+
 TEST_F(MainWindowTest, AnEmptyCompanyTableLeavesCompanyNameEmpty)
 {
     {
@@ -87,7 +101,7 @@ TEST_F(MainWindowTest, AnEmptyCompanyTableLeavesCompanyNameEmpty)
     start();
     main->show();
     EXPECT_EQ(CompanyName, QString());
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
 }
 
 TEST_F(MainWindowTest, DataModulesThatCannotConnectAreReportedAndStartUpGoesOn)
@@ -98,9 +112,9 @@ TEST_F(MainWindowTest, DataModulesThatCannotConnectAreReportedAndStartUpGoesOn)
         QFile::remove(databaseFile());
     });
     ASSERT_TRUE(main->loginSucceeded());
-    ASSERT_EQ(messages.shown.size(), 2u) << messages.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("Objekat : TdmPodaci\n")));
-    EXPECT_TRUE(messages.shown[1].text.contains(QStringLiteral("Objekat : TdmPodaciZajednicke\n")));
+    ASSERT_EQ(messages.size(), 2) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Objekat : TdmPodaci\n")));
+    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("Objekat : TdmPodaciZajednicke\n")));
     EXPECT_NE(dmPodaci, nullptr);
     EXPECT_NE(dmPodaciZajednicke, nullptr);
     EXPECT_FALSE(dmPodaciZajednicke->acConnect.isOpen());
@@ -109,8 +123,8 @@ TEST_F(MainWindowTest, DataModulesThatCannotConnectAreReportedAndStartUpGoesOn)
 
     main->show();
     EXPECT_TRUE(main->isVisible());
-    ASSERT_EQ(messages.shown.size(), 3u);
-    EXPECT_TRUE(messages.shown[2].text.contains(QStringLiteral("Objekat : TfMain\n")));
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_TRUE(messages[2].text.contains(QStringLiteral("Objekat : TfMain\n")));
     EXPECT_EQ(CompanyName, QString());
 }
 
@@ -142,13 +156,13 @@ TEST_F(MainWindowTest, TheExitQuestionKeepsTheWindowOnNoAndClosesAndSavesOnYes)
         {"Escape", [this] { QTest::keyClick(main.get(), Qt::Key_Escape); }},
     };
     for (const Attempt &a : attempts) {
-        messages.shown.clear();
+        messages.clear();
         messages.answers = {mrNo};
         a.close();
-        ASSERT_EQ(messages.shown.size(), 1u) << a.how;
-        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Želite li da izadjete iz programa ?"));
-        EXPECT_EQ(messages.shown[0].type, MsgDlgType::Warning);
-        EXPECT_EQ(messages.shown[0].buttons, mbYes | mbNo);
+        ASSERT_EQ(messages.size(), 1) << a.how;
+        EXPECT_EQ(messages[0].text, QStringLiteral("Želite li da izadjete iz programa ?"));
+        EXPECT_EQ(messages[0].type, MsgDlgType::Warning);
+        EXPECT_EQ(messages[0].buttons, mbYes | mbNo);
         EXPECT_TRUE(main->isVisible()) << a.how;
         EXPECT_EQ(main->geometry(), before) << a.how;
         EXPECT_FALSE(main->isMaximized());
@@ -175,7 +189,7 @@ TEST_F(MainWindowTest, F2OpensTheCatalogueHubWhereF1IsHelpAndF2Nothing)
     QString helpTopic;
     bool helpOwnedByHub = false;
     QStringList modalsInHub;
-    whenModal(QStringLiteral("fKatalozi"), [&](QWidget *w) {
+    OnModal atFKatalozi([&](QWidget *w) {
         opened = true;
         auto *hub = static_cast<TfKatalozi *>(w);
         showActive(hub);
@@ -192,7 +206,7 @@ TEST_F(MainWindowTest, F2OpensTheCatalogueHubWhereF1IsHelpAndF2Nothing)
         if (QApplication::activeModalWidget() != hub)
             modalsInHub << QApplication::activeModalWidget()->objectName();
         hub->reject();
-    });
+    }, named(QStringLiteral("fKatalozi")));
     QTest::keyClick(main.get(), Qt::Key_F2);
     EXPECT_TRUE(opened);
     EXPECT_EQ(helpTopic, QStringLiteral("Dobro"));
@@ -207,7 +221,7 @@ TEST_F(MainWindowTest, F1OpensTheDocumentHubWhichMarksItselfAsTheCaller)
     start();
     ASSERT_TRUE(showActive(main.get()));
     bool opened = false;
-    whenModal(QStringLiteral("fUI"), [&](QWidget *w) {
+    OnModal atFUI([&](QWidget *w) {
         opened = true;
         auto *hub = static_cast<TfUI *>(w);
         showActive(hub);
@@ -219,7 +233,7 @@ TEST_F(MainWindowTest, F1OpensTheDocumentHubWhichMarksItselfAsTheCaller)
             EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor must not outlive the call";
         }
         hub->reject();
-    });
+    }, named(QStringLiteral("fUI")));
     QTest::keyClick(main.get(), Qt::Key_F1);
     EXPECT_TRUE(opened);
 }
@@ -254,17 +268,17 @@ TEST_F(MainWindowTest, TheMenuOffersTheServerWindowAndTheAboutPicture)
     start();
     ASSERT_TRUE(showActive(main.get()));
     QString server;
-    whenModal(QStringLiteral("fSerVer"), [&](QWidget *w) {
+    OnModal atFSerVer([&](QWidget *w) {
         server = static_cast<TfSerVer *>(w)->lblServer->text();
         static_cast<QDialog *>(w)->reject();
-    });
+    }, named(QStringLiteral("fSerVer")));
     main->Server1->trigger();
     EXPECT_EQ(server, QStringLiteral("Naziv servera: (lokalni)"));
 
     QRect aboutGeometry;
     QSize picture;
     bool closedByClick = false;
-    whenModal(QStringLiteral("FAbout"), [&](QWidget *w) {
+    OnModal atFAbout([&](QWidget *w) {
         auto *about = static_cast<TFAbout *>(w);
         QApplication::processEvents();
         aboutGeometry = about->geometry();
@@ -273,12 +287,12 @@ TEST_F(MainWindowTest, TheMenuOffersTheServerWindowAndTheAboutPicture)
         closedByClick = !about->isVisible();
         if (!closedByClick)
             about->reject();
-    });
+    }, named(QStringLiteral("FAbout")));
     main->Oprogramu1->trigger();
     EXPECT_EQ(aboutGeometry, main->screen()->geometry());
     EXPECT_EQ(picture, QSize(300, 188));
     EXPECT_TRUE(closedByClick);
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.last().toStdString();
 }
 
 

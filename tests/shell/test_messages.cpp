@@ -46,14 +46,14 @@ TEST(MessageDialog, EnterAndEscapeAnswerAsTheClassicDialogDoes)
     for (const Case &c : cases) {
         QString caption, message;
         QStringList texts;
-        whenModal(QStringLiteral("TMessageForm"), [&](QWidget *w) {
+        OnModal atTMessageForm([&](QWidget *w) {
             showActive(w);
             caption = w->windowTitle();
             texts = buttonTexts(w);
             if (auto *l = w->findChild<QLabel *>(QStringLiteral("Message")))
                 message = l->text();
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, c.key);
-        });
+        }, named(QStringLiteral("TMessageForm")));
         const int r = YUMessageDlg(QStringLiteral("Poruka\ndruga linija"), c.type, c.buttons);
         EXPECT_EQ(r, c.expected) << caption.toStdString() << " key " << c.key;
         EXPECT_EQ(caption, c.caption);
@@ -64,11 +64,42 @@ TEST(MessageDialog, EnterAndEscapeAnswerAsTheClassicDialogDoes)
 
 TEST(MessageDialog, ClickingNoAnswersNo)
 {
-    whenModal(QStringLiteral("TMessageForm"), [](QWidget *w) {
+    OnModal atTMessageForm([](QWidget *w) {
         showActive(w);
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("No")), Qt::LeftButton);
-    });
+    }, named(QStringLiteral("TMessageForm")));
     EXPECT_EQ(YUMessageDlg(QStringLiteral("Da li?"), MsgDlgType::Confirmation, mbYes | mbNo), mrNo);
+}
+
+TEST(MessageDialog, EnterPressesTheButtonTheFocusWasMovedTo)
+{
+    installApplicationHooks(); // as the program does at start
+    const struct {
+        const char *what;
+        MsgDlgButtons buttons;
+        QList<Qt::Key> moves; // before Enter
+        Qt::Key enter;
+        int expected;
+    } cases[] = {
+        {"Tab to No", mbYes | mbNo, {Qt::Key_Tab}, Qt::Key_Return, mrNo},
+        {"arrow to No", mbYes | mbNo, {Qt::Key_Right}, Qt::Key_Return, mrNo},
+        {"keypad Enter on No", mbYes | mbNo, {Qt::Key_Tab}, Qt::Key_Enter, mrNo},
+        {"to No and back to Yes", mbYes | mbNo, {Qt::Key_Right, Qt::Key_Left}, Qt::Key_Return, mrYes},
+        {"Tab round to Yes", mbYes | mbNo, {Qt::Key_Tab, Qt::Key_Tab}, Qt::Key_Return, mrYes},
+        {"the default, Yes", mbYes | mbNo, {}, Qt::Key_Return, mrYes},
+        {"Tab to Cancel", mbOK | mbCancel, {Qt::Key_Tab}, Qt::Key_Return, mrCancel},
+        {"arrows to Cancel", mbYes | mbNo | mbCancel, {Qt::Key_Right, Qt::Key_Right}, Qt::Key_Return, mrCancel},
+        {"from Retry to Ignore", mbAbort | mbRetry | mbIgnore, {Qt::Key_Tab}, Qt::Key_Return, mrIgnore},
+        {"back from Retry to Abort", mbAbort | mbRetry | mbIgnore, {Qt::Key_Left}, Qt::Key_Return, mrAbort},
+    };
+    for (const auto &c : cases) {
+        OnModal atTMessageForm([&](QWidget *) {
+            for (Qt::Key k : c.moves)
+                key(k);
+            key(c.enter, c.enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        }, named(QStringLiteral("TMessageForm")));
+        EXPECT_EQ(YUMessageDlg(QStringLiteral("Obrisati podatak !!! "), MsgDlgType::Confirmation, c.buttons), c.expected) << c.what;
+    }
 }
 
 TEST(MessageDialog, ButtonsStandInTheirFixedOrderWithTheIconBesideTheText)
@@ -124,11 +155,11 @@ TEST(ApplicationHandler, ShowsTheTextTheObjectAndTheAdvice)
     }
     MessageLog log;
     AppException(&edit, std::runtime_error("DELETE odbijen"));
-    ASSERT_EQ(log.shown.size(), 1u);
-    EXPECT_EQ(log.shown[0].type, MsgDlgType::Warning);
-    EXPECT_EQ(log.shown[0].buttons, MsgDlgButtons(mbOK));
-    EXPECT_EQ(log.shown[0].caption, QStringLiteral("Upozorenje"));
-    EXPECT_TRUE(log.shown[0].text.contains(QStringLiteral("Ne mozete obrisati ovaj podatak")));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].type, MsgDlgType::Warning);
+    EXPECT_EQ(log[0].buttons, MsgDlgButtons(mbOK));
+    EXPECT_EQ(log[0].caption, QStringLiteral("Upozorenje"));
+    EXPECT_TRUE(log[0].text.contains(QStringLiteral("Ne mozete obrisati ovaj podatak")));
 }
 
 TEST(KeypadDecimal, TypesTheDecimalCommaAndLeavesOtherKeysAlone)
