@@ -165,6 +165,7 @@ struct Failure {
     std::function<void(HttpFixture &, InternetSettings &)> arrange;
     ExchangeRateUpdate::Outcome outcome;
     int groupsStored;
+    int timeoutMs = 10000; // short only where the wait is the point: a loaded machine answers slowly
 };
 
 TEST_P(ExchangeRates, EveryFailureWarnsAndKeepsOnlyWholeGroupsWrittenBeforeIt)
@@ -199,7 +200,7 @@ TEST_P(ExchangeRates, EveryFailureWarnsAndKeepsOnlyWholeGroupsWrittenBeforeIt)
              p.neverAnswer = true;
              s.serve(kListPath, p);
          },
-         ExchangeRateUpdate::Failed, 0},
+         ExchangeRateUpdate::Failed, 0, 400},
         {"a 50 MB body",
          [](HttpFixture &s, InternetSettings &) {
              s.serve(kListPath, HttpPage::html(QByteArray(50 * 1024 * 1024, 'x') + "\r\nsecond line"));
@@ -226,7 +227,7 @@ TEST_P(ExchangeRates, EveryFailureWarnsAndKeepsOnlyWholeGroupsWrittenBeforeIt)
         conn().exec(QStringLiteral("DELETE FROM _Valuta"));
         InternetSettings st = settings();
         c.arrange(server, st);
-        const ExchangeRateUpdate r = UpdateExchangeRates(db().connectionString(), st, 400);
+        const ExchangeRateUpdate r = UpdateExchangeRates(db().connectionString(), st, c.timeoutMs);
         EXPECT_EQ(r.outcome, c.outcome) << c.name << ": " << r.reason.toStdString();
         EXPECT_EQ(r.message(), c.outcome == ExchangeRateUpdate::ServerNotRight
                                    ? QStringLiteral("Nije u redu NBS-ov server, molim vas pokusajte ponovo kasnije.")

@@ -243,16 +243,17 @@ TEST_P(WhitePages, AFailureStopsTheSearchAndKeepsWhatEarlierPagesStored)
         const char *name;
         HttpPage third;
         WebError::Kind kind;
+        int timeoutMs = 10000; // short only where the wait is the point: a loaded machine answers slowly
     };
     HttpPage silent;
     silent.neverAnswer = true;
     const Case cases[] = {
         {"404", HttpPage::error(404), WebError::HttpStatus},
         {"11 MB body", HttpPage::html(QByteArray(11 * 1024 * 1024, ' ')), WebError::TooLarge},
-        {"never answers", silent, WebError::Timeout},
+        {"never answers", silent, WebError::Timeout, 400},
     };
-    web.setTimeout(400);
     for (const Case &c : cases) {
+        web.setTimeout(c.timeoutMs);
         conn().exec(QStringLiteral("DELETE FROM _IEImenik"));
         servePage(QStringLiteral("/WhitePages/ResultPage.asp"),
                   whitePage({{QStringLiteral("Jović, Ana"), QStringLiteral("021/2"), QStringLiteral("Futoška 1, Novi Sad")}},

@@ -64,7 +64,7 @@ TEST_F(ReportsMenu, KeysOpenTheirReportsOnceEach)
         EXPECT_TRUE(r->isVisible());
         EXPECT_EQ(FakeReport::made.value(name), 1);
     }
-    EXPECT_TRUE(log.shown.empty()); // F1 is not the help here
+    EXPECT_TRUE(log.isEmpty()); // F1 is not the help here
 }
 
 TEST_F(ReportsMenu, TheInvoiceListButtonHasTheFocusAtEveryShowing)
@@ -124,7 +124,7 @@ TEST_F(ReportsMenu, AReportNotBuiltYetSaysSoAndTheMenuIsRegistered)
 {
     EXPECT_TRUE(Screens::exists(QStringLiteral("TfIzvestaji")));
     press(Qt::Key_F9);
-    ASSERT_EQ(log.shown.size(), 1u);
+    ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log.last(), QStringLiteral("Ovaj deo programa još nije ugrađen."));
     EXPECT_EQ(menu->report(QStringLiteral("TfIzvGrupPoArtPoStanju")), nullptr);
     EXPECT_FALSE(QApplication::overrideCursor()); // the wait cursor is gone
