@@ -17,6 +17,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTextDocument>
@@ -297,12 +299,6 @@ std::string escapeHtml(const std::string &s)
     return out;
 }
 
-// A template part filled in again for each page.
-struct PagePart {
-    std::unique_ptr<mu::mustache> filled;
-    bool isEmpty() const { return !filled; }
-};
-
 QString wrap(const QString &style, const QString &content)
 {
     return QStringLiteral("<html><head><meta charset=\"utf-8\">") + style + QStringLiteral("</head><body>") + content
@@ -323,7 +319,7 @@ struct TemplateReport::Private {
     mu::data data;        // every value the template can name
     QString style;        // the template's <style> blocks, for the page parts
     QString body;
-    PagePart header, footer;
+    std::unique_ptr<mu::mustache> header, footer; // filled in again for each page
 
     std::unique_ptr<mu::mustache> parse(const QString &text) const
     {
@@ -367,11 +363,12 @@ struct TemplateReport::Private {
         doc->setTextWidth(width);
         return doc;
     }
-    std::unique_ptr<QTextDocument> pagePart(PagePart &part, int page, int pages, QPaintDevice *device, qreal width)
+    std::unique_ptr<QTextDocument> pagePart(const std::unique_ptr<mu::mustache> &part, int page, int pages,
+                                            QPaintDevice *device, qreal width)
     {
-        if (part.isEmpty())
+        if (!part)
             return nullptr;
-        return document(wrap(style, fill(*part.filled, page, pages)), device, width);
+        return document(wrap(style, fill(*part, page, pages)), device, width);
     }
 };
 
@@ -460,23 +457,24 @@ void TemplateReport::build()
     d->style.clear();
     for (auto it = styleBlock.globalMatch(text); it.hasNext();)
         d->style += it.next().captured(0);
-    const auto takePart = [&](const QString &tag) -> PagePart {
+    const auto takePart = [&](const QString &tag) -> std::unique_ptr<mu::mustache> {
         const QRegularExpression element(QStringLiteral("<%1\\b[^>]*>(.*?)</%1\\s*>").arg(tag),
                                          QRegularExpression::CaseInsensitiveOption
                                              | QRegularExpression::DotMatchesEverythingOption);
         const QRegularExpressionMatch m = element.match(text);
         if (!m.hasMatch())
-            return {};
+            return nullptr;
         const QString content = m.captured(1);
         text.remove(m.capturedStart(0), m.capturedLength(0));
-        return {d->parse(content)};
+        return d->parse(content);
     };
     d->header = takePart(QStringLiteral("header"));
     d->footer = takePart(QStringLiteral("footer"));
     auto body = d->parse(text);
 
     // Only the groupings the template names are made.
-    static const QRegularExpression byField(QStringLiteral("\\bBy\\.([A-Za-z_][A-Za-z0-9_]*)"));
+    static const QRegularExpression byField(QStringLiteral("\\bBy\\.([A-Za-z_][A-Za-z0-9_]*)"),
+                                            QRegularExpression::CaseInsensitiveOption);
     QStringList byNames;
     for (auto it = byField.globalMatch(original); it.hasNext();)
         byNames << it.next().captured(1);
@@ -613,6 +611,17 @@ void TemplateReport::preview(QWidget *parent)
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
                      [this, &dlg](QPrinter *p) { guarded(&dlg, [&] { print(p); }); });
 
+    // The previewer's own buttons, in the program's language.
+    static const std::pair<const char *, const char *> serbian[] = {
+        {"Next page", "Sledeća strana"}, {"Previous page", "Prethodna strana"}, {"First page", "Prva strana"},
+        {"Last page", "Poslednja strana"}, {"Fit width", "Po širini"}, {"Fit page", "Cela strana"},
+        {"Zoom in", "Uvećaj"}, {"Zoom out", "Umanji"}, {"Portrait", "Uspravno"}, {"Landscape", "Položeno"},
+        {"Show single page", "Jedna strana"}, {"Show facing pages", "Dve strane"},
+        {"Show overview of all pages", "Sve strane"}, {"Print", "Štampa"}, {"Page setup", "Podešavanje strane"}};
+    for (QAction *a : dlg.findChildren<QAction *>())
+        for (const auto &[english, ours] : serbian)
+            if (a->text() == QLatin1String(english))
+                a->setText(QString::fromUtf8(ours));
     auto *exportPdf = new QAction(dlg.style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Izvoz u PDF"), &dlg);
     exportPdf->setObjectName(QStringLiteral("aIzvozPDF"));
     exportPdf->setToolTip(QStringLiteral("Izvoz u PDF"));
@@ -640,6 +649,9 @@ void TemplateReport::preview(QWidget *parent)
             }
         });
     });
+    // A page to read: as large as the screen allows.
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        dlg.resize(screen->availableGeometry().size() * 0.9);
     dlg.setWindowState(Qt::WindowMaximized);
     dlg.exec();
 }

@@ -36,6 +36,7 @@ private:
 //                               group's Count, Sum, Rows and fields;
 //   {{#Calc}}a + b - c{{/Calc}} the sum of numbers or named values, as an amount;
 //   {{PrintDate}}, {{PrintTime}}; in <header> and <footer>: {{Page}}, {{Pages}}.
+// Names are found without regard to case, as the dataset's fields are.
 // The body flows over A4 pages; a table's <thead> rows repeat on every page it
 // runs onto; what stands in <header> and <footer> is printed at the top and the
 // bottom of every page.

@@ -81,6 +81,9 @@ TEST_P(TemplateReportTest, TemplatesNameValuesSumsGroupsAndCalculations)
         {"{{#Calc}}S.Nema + 1{{/Calc}}", QStringLiteral("[Calc: S.Nema?]")},
         {"{{#Calc}}S.Naziv + 1{{/Calc}}", QStringLiteral("[Calc: S.Naziv?]")},
         {"{{mVrDok}}", QStringLiteral("Račun br. &nbsp;R-15")},
+        // Names without regard to case, as fields are found.
+        {"{{s.NAZIV}} {{S.raw.cena}} {{MVRDOK}}", QStringLiteral("br. &nbsp;R-15 10.00 Račun br. &nbsp;R-15")},
+        {"{{#s.by.STOPA}}{{plain.stopa}};{{/s.by.STOPA}}", QStringLiteral("20;10;")},
         {"{{PrintDate}}", QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))},
     };
     for (const auto &c : cases) {
