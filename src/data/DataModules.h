@@ -39,6 +39,13 @@ public:
     Dataset *adsValuta, *adsValutaDatum;
     Dataset *adsMeseci;
     Dataset *adsIEImenik;
+
+    // Documents: the lists over their named queries (DocumentProcedures.h), edited
+    // through their base tables, and the stock, price and print procedures.
+    StoredProc *adsKalkul, *adsKalkulStavke, *spPosDevCena, *spIznosValute, *spKalkProveraIzlKol;
+    StoredProc *adsFakt, *adsFaktStav, *spNaStanju, *spNaStanjuArtikal, *spStanjeSifArtRok, *spKolicina;
+    StoredProc *adsFaktUplate, *spHRabatUpdate;
+    StoredProc *spStampaFakt, *spStampaFaktStav;
 };
 
 class TdmPodaciZajednicke : public TcDataModule {
