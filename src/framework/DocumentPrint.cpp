@@ -8,6 +8,7 @@
 #include "data/Routines.h"
 
 #include <QDir>
+#include <optional>
 
 namespace {
 
@@ -50,30 +51,34 @@ void show(QWidget *parent, Make make)
 TemplateReport invoiceReport(int oznaka, int broj, const QString &folder)
 {
     TemplateReport report(fileUnder(folder, QStringLiteral("Stampa/StampaFakt.html")));
-    const auto call = [&](const QString &procedure) {
-        auto proc = std::make_unique<StoredProc>(procedure);
-        proc->setConnection(SharedConnection);
-        proc->setProcedureName(procedure);
-        proc->setParameter(QStringLiteral("@Oznaka"), oznaka);
-        proc->setParameter(QStringLiteral("@Broj"), broj);
-        proc->open();
-        return proc;
+    // The data module's print procedures, read into the report and closed again.
+    const auto open = [&](StoredProc &p) {
+        p.setParameter(QStringLiteral("@Oznaka"), oznaka);
+        p.setParameter(QStringLiteral("@Broj"), broj);
+        p.open();
     };
-    const auto header = call(QStringLiteral("sp_StampaFakt"));
-    const auto items = call(QStringLiteral("sp_StampaFaktStav"));
+    QString intDok;
+    withProcedure(dmPodaci ? dmPodaci->spStampaFakt : nullptr, QStringLiteral("sp_StampaFakt"), SharedConnection,
+                  [&](StoredProc &p) {
+                      open(p);
+                      report.addDataSource(QStringLiteral("frxdbdsStampaFakt"), p);
+                      if (!p.isEmpty())
+                          intDok = p.fieldValue(QStringLiteral("IntDok")).toString();
+                  });
+    withProcedure(dmPodaci ? dmPodaci->spStampaFaktStav : nullptr, QStringLiteral("sp_StampaFaktStav"), SharedConnection,
+                  [&](StoredProc &p) {
+                      open(p);
+                      report.addDataSource(QStringLiteral("frxdbdsStampaFaktStav"), p);
+                  });
 
     QVariant typeName;
     LookupValue(QStringLiteral("Naziv"), QStringLiteral("Naziv"), QStringLiteral("_VrDok"), typeName,
                 SqlCondition::equals(QStringLiteral("Oznaka"), oznaka));
     // The title carries the document's own mark, not its number.
-    const QString intDok = header->isEmpty() ? QString() : header->fieldValue(QStringLiteral("IntDok")).toString();
     const QString title = typeName.toString() + QStringLiteral(" br.  ") + intDok;
     report.setTitle(title);
     report.setText(QStringLiteral("mVrDok"), title);
     report.loadPicture(QStringLiteral("Picture1"), fileUnder(folder, QStringLiteral("Graphics/Logo.jpg")));
-
-    report.addDataSource(QStringLiteral("frxdbdsStampaFakt"), *header);
-    report.addDataSource(QStringLiteral("frxdbdsStampaFaktStav"), *items);
     addCompany(report);
     return report;
 }

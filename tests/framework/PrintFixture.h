@@ -4,7 +4,6 @@
 #include "common/PdfText.h"
 #include "common/ScreenFixture.h"
 #include "data/Decimal.h"
-#include "data/Procedures.h"
 
 #include <QDate>
 #include <vector>
@@ -26,7 +25,6 @@ protected:
             "regPTT = '21000', regTel = '021/555-333', regEmail = 'office@mojafirma.rs', regDrzava = 'Srbija', "
             "regPib = '101234567', regBanka = 'Banka Primer a.d., 160-123456-78', regMaticni = '08123456', "
             "regWeb = 'www.mojafirma.rs'"));
-        standInPrintProcedures();
         conn().exec(QStringLiteral("INSERT INTO _VrDok (Oznaka, Naziv, Ulaz, Tip) VALUES (5, 'Račun', FALSE, 1)"));
         conn().exec(QStringLiteral("INSERT INTO _Radnici (Sifra, Naziv) VALUES (1, 'Jelena Đorđević')"));
         conn().exec(QStringLiteral("INSERT INTO _Partner (Sifra, Naziv, Mesto, Pib, Adresa) "
@@ -36,49 +34,6 @@ protected:
         conn().exec(QStringLiteral("INSERT INTO _Kalkul (Oznaka, Broj, Partner, IntDok, DatFakture, DatValute, TipPosla) "
                                    "VALUES (1, 1, 2, 'UF-2025/0031', :d, :v, 1)"),
                     {{QStringLiteral("d"), QDate(2025, 10, 1)}, {QStringLiteral("v"), QDate(2025, 10, 31)}});
-    }
-
-    // TEMPORARY: the print procedures' contracts by plain SQLite queries, until
-    // the document procedures come.
-    static void standInPrintProcedures()
-    {
-        if (ProcedureCatalog::find(QStringLiteral("sp_StampaFakt")))
-            return;
-        const auto dec = FieldType::Decimal;
-        ProcedureCatalog::add(
-            Procedure::query(QStringLiteral("sp_StampaFakt"),
-                             QStringLiteral("SELECT f.DatFakture, CAST(julianday(f.DatValute) - julianday(f.DatFakture) AS INTEGER) AS Valuta, "
-                                            "p.Naziv, p.Adresa, p.Mesto, f.KontaktOsoba, f.IntDok, p.Pib AS PIB, r.Naziv AS NazivRadnika "
-                                            "FROM _Fakt f LEFT JOIN _Partner p ON p.Sifra = f.Partner LEFT JOIN _Radnici r ON r.Sifra = f.Radnik "
-                                            "WHERE f.Oznaka = :Oznaka AND f.Broj = :Broj"))
-                .param(QStringLiteral("Oznaka"), FieldType::Integer)
-                .param(QStringLiteral("Broj"), FieldType::Integer)
-                .column(QStringLiteral("Valuta"), FieldType::Integer));
-        ProcedureCatalog::add(
-            Procedure::query(QStringLiteral("sp_StampaFaktStav"),
-                             QStringLiteral("SELECT s.Oznaka, s.Broj, s.Rbr, a.InvBroj, a.Naziv, s.Kolicina, s.Cena, s.Rabat, "
-                                            "round_money(divide(s.Osnovica, s.Kolicina)) AS CenaNeto, "
-                                            "round_money(divide(divide(s.Osnovica, s.Kolicina) * s.ProcPDV, 100)) AS Porez, "
-                                            "round_money(divide(s.Osnovica, s.Kolicina) * (1 + divide(s.ProcPDV, 100))) AS CenaSaPDV, "
-                                            "s.Osnovica + round_money(divide(s.Osnovica * s.ProcPDV, 100)) AS UkupnoSaPDV, "
-                                            "round_money(divide(s.Rabat * 100, s.Cena * s.Kolicina)) AS RabatProc, s.Osnovica, s.ProcPDV, "
-                                            "round_money(divide(s.Osnovica * s.ProcPDV, 100)) AS PorezUkupan, a.JedMere, "
-                                            "CASE WHEN s.ProcPDV = 18 THEN round_money(divide(s.Osnovica * s.ProcPDV, 100)) ELSE 0 END AS Porez18, "
-                                            "CASE WHEN s.ProcPDV = 8 THEN round_money(divide(s.Osnovica * s.ProcPDV, 100)) ELSE 0 END AS Porez8 "
-                                            "FROM (SELECT x.*, round_money(x.Cena * x.Kolicina - x.Rabat - divide(x.Cena * x.Kolicina * x.HRabat, 100)) AS Osnovica "
-                                            "FROM _FaktStav x) s JOIN _Artikli a ON a.Sifra = s.SifArt "
-                                            "WHERE s.Oznaka = :Oznaka AND s.Broj = :Broj ORDER BY s.Rbr"))
-                .param(QStringLiteral("Oznaka"), FieldType::Integer)
-                .param(QStringLiteral("Broj"), FieldType::Integer)
-                .column(QStringLiteral("CenaNeto"), dec, 18, 2)
-                .column(QStringLiteral("Porez"), dec, 18, 2)
-                .column(QStringLiteral("CenaSaPDV"), dec, 18, 2)
-                .column(QStringLiteral("UkupnoSaPDV"), dec, 18, 2)
-                .column(QStringLiteral("RabatProc"), dec, 18, 2)
-                .column(QStringLiteral("Osnovica"), dec, 18, 2)
-                .column(QStringLiteral("PorezUkupan"), dec, 18, 2)
-                .column(QStringLiteral("Porez18"), dec, 18, 2)
-                .column(QStringLiteral("Porez8"), dec, 18, 2));
     }
 
     static QVariant money(const QString &text) { return QVariant::fromValue(*Decimal::parse(text, 2)); }

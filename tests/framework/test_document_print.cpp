@@ -9,6 +9,7 @@
 #include "framework/TemplateReport.h"
 
 #include <QDir>
+#include <QPrintPreviewWidget>
 #include <QFile>
 #include <algorithm>
 
@@ -24,7 +25,8 @@ QString shipped(const QString &path)
 class DocumentPrint : public PrintTest {
 protected:
     // The invoice of the 18 % / 8 % rates with a second rebate on two rows; the
-    // expected figures are worked out by hand, each row rounded to the cent.
+    // expected figures are worked out by hand, each row rounded to the cent (the
+    // net price per unit from the exact base: 237,2625 / 2,5 = 94,905 -> 94,91).
     void addR15()
     {
         addInvoice(5, 15, QStringLiteral("R-15"),
@@ -76,7 +78,7 @@ TEST_P(DocumentPrint, TheInvoicePrintsItsTitleItemsAndFiguresThatAddUp)
         QStringLiteral("1 8600001000011 Brašno T-500 40,00 5,00 20,00 10,00 kg 18% 37,20 372,00").split(QLatin1Char(' ')),
         QStringLiteral("2 8600002000028 Mleko 2,8% mm 33,33 0,00 0,00 3,00 l 8% 33,33 99,99").split(QLatin1Char(' ')),
         QStringLiteral("3 8600003000035 Sok od jabuke 12,35 1,74 1,50 7,00 kom 18% 12,14 84,95").split(QLatin1Char(' ')),
-        QStringLiteral("4 8600004000042 Šećer kristal 99,90 0,00 0,00 2,50 kg 8% 94,90 237,26").split(QLatin1Char(' ')),
+        QStringLiteral("4 8600004000042 Šećer kristal 99,90 0,00 0,00 2,50 kg 8% 94,91 237,26").split(QLatin1Char(' ')),
     };
     for (const QStringList &words : items)
         EXPECT_EQ(linesWith(text, words).size(), 1) << words.join(QLatin1Char(' ')).toStdString() << "\n" << text.toStdString();
@@ -126,6 +128,117 @@ TEST_P(DocumentPrint, ALongInvoiceHasItsHeaderAndFooterOnEveryPage)
     EXPECT_EQ(linesWith(pages.last(), {QStringLiteral("Svega:"), QStringLiteral("20.664,00")}).size(), 1);
 }
 
+TEST_P(DocumentPrint, AnInvoiceWithoutItemsPrintsNoRows)
+{
+    addInvoice(5, 18, QStringLiteral("R-18"), {});
+    const QStringList pages = printInvoicePdf(5, 18);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(linesWith(pages[0], {QStringLiteral("Račun br. R-18")}).size(), 1);
+    EXPECT_EQ(linesWith(pages[0], {QStringLiteral("Ukupno:"), QStringLiteral("0,00")}).size(), 1);
+    EXPECT_EQ(linesWith(pages[0], {QStringLiteral("Svega:"), QStringLiteral("0,00")}).size(), 1);
+    EXPECT_FALSE(pages[0].contains(QRegularExpression(QStringLiteral("PDV \\d+%:"))));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral(" kom ")));
+}
+
+// The print action: the previewer with the invoice, or, when the template or the
+// logo is missing, a message naming the file and no previewer.
+TEST_P(DocumentPrint, PrintingShowsThePreviewerOrSaysWhatIsMissing)
+{
+    addR15();
+    HangGuard guard;
+    {
+        QString caption;
+        int pagesShown = 0;
+        OnModal preview([&](QWidget *w) {
+            caption = w->windowTitle();
+            if (auto *pw = w->findChild<QPrintPreviewWidget *>())
+                pagesShown = pw->pageCount();
+            QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+        printInvoice(5, 15);
+        EXPECT_EQ(caption, QStringLiteral("Pregled štampe: Račun br.  R-15"));
+        EXPECT_EQ(pagesShown, 1);
+        EXPECT_TRUE(messages.isEmpty()) << messageTexts().join(QLatin1Char('\n')).toStdString();
+    }
+
+    const QString folder = scratch.path();
+    QDir(folder).mkpath(QStringLiteral("Stampa"));
+    QDir(folder).mkpath(QStringLiteral("Graphics"));
+    const struct {
+        const char *what;
+        const char *copy;
+        QString message;
+    } cases[] = {
+        {"no logo", "Stampa/StampaFakt.html",
+         QStringLiteral("Nije pronađena slika za štampu: ") + QDir::toNativeSeparators(scratchFile(QStringLiteral("Graphics/Logo.jpg")))},
+        {"no template", "Graphics/Logo.jpg",
+         QStringLiteral("Nije pronađen šablon za štampu: ") + QDir::toNativeSeparators(scratchFile(QStringLiteral("Stampa/StampaFakt.html")))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *f : {"Stampa/StampaFakt.html", "Graphics/Logo.jpg"})
+            QFile::remove(scratchFile(QString::fromLatin1(f)));
+        ASSERT_TRUE(QFile::copy(shipped(QString::fromLatin1(c.copy)), scratchFile(QString::fromLatin1(c.copy))));
+        messages.clear();
+        bool previewShown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                previewShown = true;
+                w->close();
+            }
+        });
+        watch.start(5);
+        printInvoice(5, 15, nullptr, folder);
+        EXPECT_FALSE(previewShown);
+        EXPECT_EQ(messageTexts(), QStringList{c.message});
+        EXPECT_EQ(messages.value(0).type, MsgDlgType::Warning);
+    }
+}
+
+// The demo company's invoices are of today's rates (20 %, 10 %, 0 %) and carry
+// second rebates: the printed summary has a VAT line for each rate on the
+// invoice, and the amounts plus those lines are the total the procedure gives.
+class DemoPrint : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        demo = true;
+        ScreenTest::SetUp();
+    }
+    QTemporaryDir scratch;
+};
+
+TEST_P(DemoPrint, ARealInvoiceHasALineForEachRateAndAddsUp)
+{
+    const int oznaka = 2, broj = 34; // six items at 20, 10 and 0 %, with a house rebate
+    const QString pdf = scratch.filePath(QStringLiteral("demo.pdf"));
+    ASSERT_TRUE(invoiceReport(oznaka, broj, resourceFolder()).writePdf(pdf));
+    const QString text = pdfPages(pdf).join(QLatin1Char('\f'));
+    const auto amountAfter = [&](const QString &label) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QRegularExpression::escape(label) + QStringLiteral("\\s+([0-9.]+,\\d\\d)")).match(text);
+        EXPECT_TRUE(m.hasMatch()) << label.toStdString() << "\n" << text.toStdString();
+        return Decimal::parseUser(m.captured(1)).value_or(Decimal(-1, 0));
+    };
+    Decimal vat(0, 2);
+    QStringList rates;
+    static const QRegularExpression vatLine(QStringLiteral("PDV (\\d+)%:\\s+([0-9.]+,\\d\\d)"));
+    for (auto it = vatLine.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        rates << m.captured(1);
+        vat = vat + *Decimal::parseUser(m.captured(2));
+    }
+    EXPECT_EQ(rates, (QStringList{QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("0")}));
+    const Decimal total = amountAfter(QStringLiteral("Svega:"));
+    EXPECT_EQ(amountAfter(QStringLiteral("Ukupno:")) + vat, total);
+    const QVariant expected = conn().scalar(QStringLiteral("SELECT SUM(round_money(s.Cena * s.Kolicina - s.Rabat - "
+                                                          "divide(s.Cena * s.Kolicina * s.HRabat, 100))) FROM _FaktStav s "
+                                                          "WHERE s.Oznaka = 2 AND s.Broj = 34"));
+    EXPECT_EQ(amountAfter(QStringLiteral("Ukupno:")), Decimal::fromDouble(expected.toDouble(), 2));
+    EXPECT_GT(vat, Decimal(0, 2));
+}
+
 // The receipt list and its items as the receipts screen holds them: the print
 // shows the selected receipt and exactly the items under it.
 class ReceiptPrint : public DocumentPrint {
@@ -156,27 +269,21 @@ protected:
                         {{QStringLiteral("r"), rbr}, {QStringLiteral("a"), article},
                          {QStringLiteral("k"), money(QStringLiteral("%1.50").arg(rbr * 12))}});
         }
-        // The receipt list and its items, as the receipts screen reads them.
-        receipts.setConnection(SharedConnection);
-        receipts.setCommandText(QStringLiteral(
-            "SELECT k.*, p.Naziv AS NazivPartnera, v.Naziv AS NazivValute, d.Naziv AS NazivDokumenta FROM _Kalkul k "
-            "LEFT JOIN _Partner p ON p.Sifra = k.Partner LEFT JOIN _Valuta v ON v.SifDev = k.SifDev "
-            "LEFT JOIN _VrDok d ON d.Oznaka = k.Oznaka WHERE k.TipPosla = 1 ORDER BY k.Broj, k.Oznaka"));
-        items.setConnection(SharedConnection);
-        items.setCommandText(QStringLiteral("SELECT s.*, a.Naziv AS NazivArtikla, a.InvBroj, a.KatBroj FROM _KalkulStav s "
-                                            "JOIN _Artikli a ON a.Sifra = s.SifArt ORDER BY s.Rbr"));
-        items.setMaster(&receipts, {{QStringLiteral("Oznaka"), QStringLiteral("Oznaka")},
-                                    {QStringLiteral("Broj"), QStringLiteral("Broj")}});
-        receipts.open();
-        items.open();
+        // The receipt list and its items as the receipts screen holds them.
+        dmPodaci->adsKalkul->setParameter(QStringLiteral("@TipPosla"), 1);
+        dmPodaci->adsKalkulStavke->setMaster(dmPodaci->adsKalkul, {{QStringLiteral("Oznaka"), QStringLiteral("Oznaka")},
+                                                                    {QStringLiteral("Broj"), QStringLiteral("Broj")}});
+        dmPodaci->adsKalkul->open();
+        dmPodaci->adsKalkulStavke->open();
     }
-    Dataset receipts, items;
+    Dataset &receipts() { return *dmPodaci->adsKalkul; }
+    Dataset &items() { return *dmPodaci->adsKalkulStavke; }
 };
 
 TEST_P(ReceiptPrint, TheReceiptListsExactlyItsOwnItems)
 {
-    receipts.last(); // UF-2025/0047, whose items the screen now shows
-    TemplateReport report = receiptReport(receipts, items, resourceFolder());
+    receipts().last(); // UF-2025/0047, whose items the screen now shows
+    TemplateReport report = receiptReport(receipts(), items(), resourceFolder());
     const QString pdf = scratchFile(QStringLiteral("prijemnica.pdf"));
     ASSERT_TRUE(report.writePdf(pdf));
     const QStringList pages = pdfPages(pdf);
@@ -210,7 +317,7 @@ TEST_P(ReceiptPrint, AnEditedTemplateChangesTheNextPrint)
     ASSERT_TRUE(QFile::copy(shipped(QStringLiteral("Stampa/StampaKalk.html")), copy));
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     const auto printed = [&](const QString &name) {
-        TemplateReport report = receiptReport(receipts, items, scratch.path());
+        TemplateReport report = receiptReport(receipts(), items(), scratch.path());
         const QString pdf = scratchFile(name);
         EXPECT_TRUE(report.writePdf(pdf));
         return pdfPages(pdf).join(QLatin1Char('\f'));
@@ -245,7 +352,7 @@ TEST_P(ReceiptPrint, AMissingTemplateIsSaidAndNothingIsShown)
         }
     });
     watch.start(5);
-    printReceipt(receipts, items, nullptr, scratch.path());
+    printReceipt(receipts(), items(), nullptr, scratch.path());
     QApplication::processEvents();
     EXPECT_FALSE(previewShown);
     ASSERT_EQ(messages.size(), 1);
@@ -254,7 +361,8 @@ TEST_P(ReceiptPrint, AMissingTemplateIsSaidAndNothingIsShown)
     EXPECT_EQ(messages[0].type, MsgDlgType::Warning);
 }
 
-INSTANTIATE_TEST_SUITE_P(SQLite, DocumentPrint, ::testing::Values(TestEngine::SQLite), engineName);
-INSTANTIATE_TEST_SUITE_P(SQLite, ReceiptPrint, ::testing::Values(TestEngine::SQLite), engineName);
+VENDROLIS_BOTH_ENGINES(DocumentPrint);
+VENDROLIS_BOTH_ENGINES(ReceiptPrint);
+VENDROLIS_BOTH_ENGINES(DemoPrint);
 
 } // namespace
