@@ -16,9 +16,9 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTextDocument>
@@ -102,7 +102,10 @@ Texts numberTexts(const Decimal &d, const Column &c)
     }
     // Money shows as the program shows it; finer scales (rates) keep their places.
     const QString shown = c.type == FieldType::Decimal && c.scale > 2 ? d.format(c.scale, true) : Format::amount(d);
-    return {shown, plainOf(d), d.toString()};
+    QString raw = d.toString();
+    if (c.type == FieldType::Float) // an expression's float: its own digits, not six places
+        raw = QString::number(d.toDouble(), 'g', 15);
+    return {shown, plainOf(d), raw};
 }
 
 Texts textsOf(const QVariant &v, const Column &c)
