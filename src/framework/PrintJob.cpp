@@ -44,7 +44,7 @@ bool PrintJobs::abort()
     return true;
 }
 
-PrintRun::PrintRun(QPrinter *printer, int pages) : m_printer(printer)
+PrintRun::PrintRun(int pages)
 {
     PrintJobs &jobs = PrintJobs::instance();
     jobs.m_running = true;

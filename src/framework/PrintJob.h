@@ -34,7 +34,7 @@ private:
 // (Ctrl+Del) keeps the other windows still meanwhile.
 class PrintRun {
 public:
-    PrintRun(QPrinter *printer, int pages);
+    explicit PrintRun(int pages);
     ~PrintRun();
     PrintRun(const PrintRun &) = delete;
     PrintRun &operator=(const PrintRun &) = delete;
@@ -43,12 +43,11 @@ public:
     bool stopped() const;
 
 private:
-    QPrinter *m_printer;
     QProgressDialog *m_progress = nullptr;
 };
 
-// What the browse forms' printing actions do.
-// The system dialog that chooses the printer and its settings for later prints.
+// What the browse forms' printing actions do:
+// the system dialog that chooses the printer and its settings for later prints.
 void setupPrinter(QWidget *parent);
 // Stops the run under way and says "Štampa prekinuta".
 void stopPrinting();

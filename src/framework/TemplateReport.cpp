@@ -539,7 +539,7 @@ int TemplateReport::print(QPrinter *printer)
 
     std::optional<PrintRun> run;
     if (!previewing)
-        run.emplace(printer, to - from + 1);
+        run.emplace(to - from + 1);
     QPainter painter;
     if (!painter.begin(printer)) {
         if (printer->outputFormat() == QPrinter::PdfFormat)
