@@ -39,6 +39,13 @@ public:
     Dataset *adsValuta, *adsValutaDatum;
     Dataset *adsMeseci;
     Dataset *adsIEImenik;
+
+    // Reports (ReportQueries.h); each returns to a row by its procedure's row key.
+    StoredProc *spIzvSpisakFaktura, *spIzvSpisakZaglavljaFaktura;
+    StoredProc *spIzvGrupPoKor, *spIzvGrupPoKorIArt, *spIzvGrupPoArt, *spIzvGrupPoArtPoUlKol,
+        *spIzvGrupPoArtPoStanju, *spIzvGrupPoArtPoRokuTrajanja;
+    StoredProc *spUplate, *spUplateGrupPoPart;
+    StoredProc *spIzvKarticaArtiklaUlaz, *spIzvKarticaArtiklaIzlaz, *spIzvKarticaArtiklaIzlazRok;
 };
 
 class TdmPodaciZajednicke : public TcDataModule {

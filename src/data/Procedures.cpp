@@ -1,6 +1,7 @@
 #include "Procedures.h"
 
 #include "DbError.h"
+#include "ReportQueries.h"
 #include "Schema.h"
 
 #include <QDate>
@@ -338,6 +339,8 @@ void ensureCommon()
 {
     static const bool done = [] {
         declareCommon();
+        for (const Procedure &p : reportProcedures())
+            addChecked(p);
         return true;
     }();
     (void)done;

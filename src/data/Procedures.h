@@ -50,7 +50,8 @@ struct Procedure {
     QVariant checkedValue(const ProcedureParam &declared, const QVariant &value) const;
 };
 
-// The catalogue starts with the data layer's own entries (the framework's sp_...).
+// The catalogue starts with the data layer's own entries (the framework's sp_...
+// and the reports', ReportQueries.h).
 // Every other library declares its entries in one function of its own (for
 // example `void registerDocumentQueries()`) that calls add() for each and that the
 // program's start-up calls once: an explicit call rather than a static object,
