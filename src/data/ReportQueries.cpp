@@ -54,7 +54,7 @@ const Parts &pieces()
         {u("OSN"), u("(fs.Cena * fs.Kolicina - fs.Rabat - {HV})")},
         {u("MV"), u("({OSN} - {NV})")},
         {u("UK"), u("({OSN} + divide({OSN} * COALESCE(fs.ProcPDV, 0), 100))")},
-        // Part 6.1's per-unit price with VAT: only the item's own rebate comes off.
+        // The invoice screen's price with VAT per unit: only the item's own rebate comes off.
         {u("NETO"), u("(fs.Cena - divide(fs.Rabat, fs.Kolicina))")},
         {u("SA_PDV"), u("({NETO} * (1 + divide(COALESCE(fs.ProcPDV, 0), 100)))")},
 
@@ -76,7 +76,6 @@ const Parts &pieces()
            "    (SELECT y.Iznos FROM _ValutaDatum y WHERE y.SifDev = {DEVIZA} AND y.VaziOd <= fx.DatFakture\n"
            "     ORDER BY y.VaziOd DESC LIMIT 1) AS Kurs\n"
            "  FROM _Fakt fx WHERE CAST(:SifDev AS VARCHAR) IS NOT NULL GROUP BY fx.DatFakture) kd ON kd.Dan = f.DatFakture")},
-        {u("DELILAC"), u("(CASE WHEN CAST(:SifDev AS VARCHAR) IS NULL THEN 1 ELSE kd.Kurs END)")},
         // The rate a lot was bought at: its currency on its receipt's invoice date.
         {u("KURS_NABAVKE"),
          u("LEFT JOIN (SELECT kx.SifDev AS Dev, kx.DatFakture AS Dan,\n"
@@ -107,9 +106,12 @@ const Parts &pieces()
 // rate on the invoice date (no rate, or 0: no value), percentages stay.
 QString itemFigures(bool currency)
 {
+    // In dinars (no @SifDev) nothing is divided, not even by 1: the figures are the bulk of the work.
     const auto money = [currency](const char *expr, int scale) {
         const QString e = u(expr);
-        return QStringLiteral("round_money(%1, %2)").arg(currency ? QStringLiteral("divide(%1, {DELILAC})").arg(e) : e).arg(scale);
+        return QStringLiteral("round_money(%1, %2)")
+            .arg(currency ? QStringLiteral("CASE WHEN CAST(:SifDev AS VARCHAR) IS NULL THEN %1 ELSE divide(%1, kd.Kurs) END").arg(e) : e)
+            .arg(scale);
     };
     const QString text = QStringList{
         u("fs.Kolicina AS Kolicina"),
