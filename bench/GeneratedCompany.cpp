@@ -149,10 +149,11 @@ void fillDocuments(Connection &c, const GeneratedCompany &g)
                       line(QStringLiteral("i"))));
 
     // Item r of invoice n takes a lot of a receipt of the invoice's business line
-    // from up to 50 receipts before the invoice's place in time.
+    // from up to 50 receipts before the invoice's place in time (the first
+    // invoices from the first 50 receipts).
     const QString hash = QStringLiteral("(n.i * 13 + r.i * 3001)");
     const QString base = QStringLiteral("(n.i * %1 / %2)").arg(R).arg(N); // 0 .. R-1
-    const QString back = QStringLiteral("(CASE WHEN %1 > %2 % 50 THEN %1 - %2 % 50 ELSE 0 END)").arg(base, hash);
+    const QString back = QStringLiteral("(CASE WHEN %1 >= 50 THEN %1 - %2 % 50 ELSE %2 % 50 % %3 END)").arg(base, hash).arg(R);
     const QString receipt = QStringLiteral("(CASE WHEN n.i % 5 = 0 THEN 5 * (%1 / 5) + 5 ELSE 5 * (%1 / 5) + 1 + %2 % 4 END)").arg(back, hash);
     c.exec(QStringLiteral("WITH RECURSIVE ") + numbers(QStringLiteral("n"), N) + QStringLiteral(", ")
            + numbers(QStringLiteral("r"), g.itemsPerInvoice)

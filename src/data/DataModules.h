@@ -40,6 +40,13 @@ public:
     Dataset *adsMeseci;
     Dataset *adsIEImenik;
 
+    // Documents: the lists over their named queries (DocumentProcedures.h), edited
+    // through their base tables, and the stock, price and print procedures.
+    StoredProc *adsKalkul, *adsKalkulStavke, *spPosDevCena, *spIznosValute, *spKalkProveraIzlKol;
+    StoredProc *adsFakt, *adsFaktStav, *spNaStanju, *spNaStanjuArtikal, *spStanjeSifArtRok, *spKolicina;
+    StoredProc *adsFaktUplate, *spHRabatUpdate;
+    StoredProc *spStampaFakt, *spStampaFaktStav;
+
     // Reports (ReportQueries.h); each returns to a row by its procedure's row key.
     StoredProc *spIzvSpisakFaktura, *spIzvSpisakZaglavljaFaktura;
     StoredProc *spIzvGrupPoKor, *spIzvGrupPoKorIArt, *spIzvGrupPoArt, *spIzvGrupPoArtPoUlKol,

@@ -673,7 +673,7 @@ protected:
 using InvoiceKey = std::pair<qint64, qint64>;
 
 // Per invoice the header row adds up its item rows, and the margin, base and
-// value agree with the invoice list's own aggregates to the cent.
+// value agree with the invoice list's (FaktLista) aggregates to the cent.
 TEST_P(DemoReports, HeaderListIsTheSumOfItsItemRows)
 {
     const Rows items = report("sp_IzvSpisakFaktura");
@@ -696,29 +696,22 @@ TEST_P(DemoReports, HeaderListIsTheSumOfItsItemRows)
             EXPECT_EQ(headers.dec(r, pair[1]), fromItems[k][pair[1]]) << k.first << "/" << k.second << " " << pair[1];
     }
 
-    // The invoice list's aggregates, as the invoice screen computes them.
-    RowStore list;
-    const QHash<QString, TypeInfo> types = {{QStringLiteral("SumMarza"), {FieldType::Decimal, 18, 2}},
-                                            {QStringLiteral("SumOsnovica"), {FieldType::Decimal, 18, 2}},
-                                            {QStringLiteral("SumVrednost"), {FieldType::Decimal, 18, 2}}};
-    conn().exec(QStringLiteral(
-                    "SELECT f.Oznaka, f.Broj, "
-                    "(SELECT SUM(s.Cena * s.Kolicina - s.Rabat - divide(s.Cena * s.Kolicina * s.HRabat, 100) "
-                    "  - (k.FaktCena - k.Rabat + k.ZavTros) * s.Kolicina) FROM _FaktStav s JOIN _KalkulStav k "
-                    "  ON k.Oznaka = s.KalkOznaka AND k.Broj = s.KalkBroj AND k.Rbr = s.KalkRbr "
-                    "  WHERE s.Oznaka = f.Oznaka AND s.Broj = f.Broj) AS SumMarza, "
-                    "(SELECT SUM(s.Cena * s.Kolicina - s.Rabat - divide(s.Cena * s.Kolicina * s.HRabat, 100)) FROM _FaktStav s "
-                    "  WHERE s.Oznaka = f.Oznaka AND s.Broj = f.Broj) AS SumOsnovica, "
-                    "(SELECT SUM(s.Kolicina * s.Cena) FROM _FaktStav s WHERE s.Oznaka = f.Oznaka AND s.Broj = f.Broj) AS SumVrednost "
-                    "FROM _Fakt f"),
-                {}, &list, &types);
-    ASSERT_EQ(size_t(list.rowCount()), fromItems.size());
-    for (int r = 0; r < list.rowCount(); ++r) {
-        const auto &s = fromItems[{list.integer(r, 0), list.integer(r, 1)}];
-        EXPECT_EQ(s.at("MarzaVrSuma").rescaled(2), list.decimal(r, 2)) << list.integer(r, 0) << "/" << list.integer(r, 1);
-        EXPECT_EQ(s.at("OsnovicaSuma").rescaled(2), list.decimal(r, 3)) << list.integer(r, 0) << "/" << list.integer(r, 1);
-        EXPECT_EQ(s.at("PVrednostSuma").rescaled(2), list.decimal(r, 4)) << list.integer(r, 0) << "/" << list.integer(r, 1);
+    // The invoice list of the invoice screen, for both business lines.
+    size_t listed = 0;
+    for (int line : {1, 2}) {
+        const Rows list = report("FaktLista", params({{"@TipPosla", line}}));
+        listed += list.size();
+        for (size_t r = 0; r < list.size(); ++r) {
+            const InvoiceKey k{list.integer(r, "Oznaka"), list.integer(r, "Broj")};
+            const std::string at = std::to_string(k.first) + "/" + std::to_string(k.second);
+            ASSERT_TRUE(fromItems.count(k)) << at;
+            const auto &sums = fromItems[k];
+            EXPECT_EQ(sums.at("MarzaVrSuma").rescaled(2), list.dec(r, "SumMarza")) << at;
+            EXPECT_EQ(sums.at("OsnovicaSuma").rescaled(2), list.dec(r, "SumOsnovica")) << at;
+            EXPECT_EQ(sums.at("PVrednostSuma").rescaled(2), list.dec(r, "SumVrednost")) << at;
+        }
     }
+    EXPECT_EQ(listed, fromItems.size());
 }
 
 // Per customer and business line, the summaries are the sums of its invoices'
@@ -784,8 +777,8 @@ TEST_P(DemoReports, StockAgreesAcrossTheArticleReports)
     EXPECT_GT(sold, 10);
 }
 
-// Owed is invoiced less paid on every row; paid without a date is all the
-// invoice's payments, invoiced the sum of its item rows' Ukupno; a partner's row
+// Owed is invoiced less paid on every row; paid without a date is the invoice
+// list's SumUplate, invoiced the sum of the item rows' Ukupno; a partner's row
 // is the sum of its invoices' rows.
 TEST_P(DemoReports, PaymentReportsAgree)
 {
@@ -795,12 +788,13 @@ TEST_P(DemoReports, PaymentReportsAgree)
         Decimal &u = ukupno[{items.integer(r, "OznakaFakture"), items.integer(r, "BrojFakture")}];
         u = u + items.dec(r, "Ukupno");
     }
-    RowStore paid;
-    const QHash<QString, TypeInfo> money = {{QStringLiteral("Iznos"), {FieldType::Decimal, 18, 2}}};
-    conn().exec(QStringLiteral("SELECT Oznaka, Broj, SUM(Iznos) AS Iznos FROM _FaktUplate GROUP BY Oznaka, Broj"), {}, &paid, &money);
+    // What the invoice list says each invoice was paid.
     std::map<InvoiceKey, Decimal> payments;
-    for (int r = 0; r < paid.rowCount(); ++r)
-        payments[{paid.integer(r, 0), paid.integer(r, 1)}] = paid.decimal(r, 2);
+    for (int line : {1, 2}) {
+        const Rows list = report("FaktLista", params({{"@TipPosla", line}}));
+        for (size_t r = 0; r < list.size(); ++r)
+            payments[{list.integer(r, "Oznaka"), list.integer(r, "Broj")}] = list.dec(r, "SumUplate");
+    }
     ASSERT_GT(payments.size(), 10u);
 
     for (const QVariant &date : {QVariant(), day("2026-03-01")}) {
@@ -819,7 +813,7 @@ TEST_P(DemoReports, PaymentReportsAgree)
             const Decimal u = invoices.dec(r, "IznosUplate"), i = invoices.dec(r, "IznosFakture");
             EXPECT_EQ(invoices.dec(r, "IznosDug"), (i - u).rescaled(2)) << when << " " << k.first << "/" << k.second;
             if (date.isNull()) {
-                EXPECT_EQ(u, payments.count(k) ? payments[k] : Decimal()) << k.first << "/" << k.second;
+                EXPECT_EQ(u, payments.at(k)) << k.first << "/" << k.second;
                 EXPECT_EQ(i, ukupno[k]) << k.first << "/" << k.second;
             }
             auto &p = perPartner[{partnerOf.value(invoices.cell(r, "Oznaka") + QLatin1Char('/') + invoices.cell(r, "Broj")),
