@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -52,7 +54,32 @@ void out(const QString &s)
     std::exit(1);
 }
 
-double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+// SQLite runs inside this process, so its cost is this thread's CPU time, which
+// other programs on a shared machine do not stretch; PostgreSQL works in the
+// server's process, so there the wall clock is the measure.
+class Stopwatch {
+public:
+    explicit Stopwatch(bool cpu) : m_cpu(cpu) { start(); }
+    void start()
+    {
+        if (m_cpu)
+            m_cpuStart = cpuNs();
+        else
+            m_wall.start();
+    }
+    double ms() const { return (m_cpu ? cpuNs() - m_cpuStart : double(m_wall.nsecsElapsed())) / 1e6; }
+
+private:
+    static double cpuNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    }
+    bool m_cpu;
+    double m_cpuStart = 0;
+    QElapsedTimer m_wall;
+};
 
 double median(std::vector<double> v)
 {
@@ -63,7 +90,8 @@ double median(std::vector<double> v)
 
 QString ms(double v)
 {
-    return v >= 1000 ? QStringLiteral("%1 s").arg(v / 1000, 0, 'f', 2) : QStringLiteral("%1 ms").arg(v, 0, 'f', 1);
+    return v >= 1000 ? QStringLiteral("%1 s").arg(v / 1000, 0, 'f', 2)
+                     : QStringLiteral("%1 ms").arg(v, 0, 'f', v < 10 ? 3 : 1);
 }
 
 QString withCatalog(const QString &cs, const QString &catalog)
@@ -95,11 +123,13 @@ public:
     }
     ~BareSqlite() { sqlite3_close(m_db); }
 
-    int run(const QString &sql, const QVariantMap &params)
+    // The statement as the engine takes it; the rewriting is not timed.
+    void setStatement(const QString &sql) { m_text = SqlText::forEngine(sql, Engine::SQLite).toUtf8(); }
+
+    int run(const QVariantMap &params)
     {
-        const QByteArray text = SqlText::forEngine(sql, Engine::SQLite).toUtf8();
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(m_db, m_text.constData(), int(m_text.size()), &st, nullptr) != SQLITE_OK)
             fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
         std::vector<QByteArray> keep;
         keep.reserve(size_t(sqlite3_bind_parameter_count(st)));
@@ -135,6 +165,7 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+    QByteArray m_text;
     qint64 m_sink = 0;
 };
 
@@ -162,13 +193,14 @@ public:
     }
     ~BarePg() { PQfinish(m_pg); }
 
-    int run(const QString &sql, const QVariantMap &params)
+    // The statement with positional parameters; the rewriting is not timed.
+    void setStatement(const QString &sql) { m_text = SqlText::toPositional(sql, &m_order).toUtf8(); }
+
+    int run(const QVariantMap &params)
     {
-        QStringList order;
-        const QByteArray text = SqlText::toPositional(sql, &order).toUtf8();
         std::vector<QByteArray> values;
         std::vector<const char *> pointers;
-        for (const QString &name : order) {
+        for (const QString &name : m_order) {
             const QVariant v = SqlText::parameterValue(params, name);
             values.push_back(v.isNull() ? QByteArray()
                                         : v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate).toUtf8()
@@ -176,7 +208,7 @@ public:
         }
         for (size_t i = 0; i < values.size(); ++i)
             pointers.push_back(values[i].isNull() ? nullptr : values[i].constData());
-        PGresult *res = PQexecParams(m_pg, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
+        PGresult *res = PQexecParams(m_pg, m_text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
         if (PQresultStatus(res) != PGRES_TUPLES_OK)
             fail(QString::fromUtf8(PQresultErrorMessage(res)));
         const int rows = PQntuples(res), nc = PQnfields(res);
@@ -191,6 +223,8 @@ public:
 
 private:
     PGconn *m_pg = nullptr;
+    QByteArray m_text;
+    QStringList m_order;
     qint64 m_sink = 0;
 };
 
@@ -250,41 +284,57 @@ std::vector<Case> cases(Connection &c)
     };
 }
 
+// A call shorter than this is repeated within one sample, so the clock's grain
+// and the statement's preparation do not decide the ratio alone.
+constexpr double SampleMs = 100.0;
+
 template <typename Bare>
-std::vector<Result> measure(const QString &engine, Connection &c, Bare &bare, int runs, const QString &only)
+std::vector<Result> measure(const QString &engine, Connection &c, Bare &bare, int runs, bool cpu, const QString &only)
 {
     std::vector<Result> results;
     for (const Case &k : cases(c)) {
         if (!only.isEmpty() && k.procedure.compare(only, Qt::CaseInsensitive) != 0)
             continue;
         const Procedure *p = ProcedureCatalog::find(k.procedure);
+        QVariantMap values; // as the catalogue hands them to the engine
+        for (auto it = k.params.begin(); it != k.params.end(); ++it)
+            values.insert(it.key(), p->checkedValue(*p->findParam(it.key()), it.value()));
         Result r{engine, k};
-        std::vector<double> ours, raw;
-        for (int run = 0; run < runs; ++run) {
-            // The two take turns, so a busy moment of the machine falls on both.
-            QElapsedTimer t;
-            StoredProc proc;
-            proc.setConnection(&c);
-            proc.setProcedureName(k.procedure);
+        // As a report uses its data module's dataset: close, parameters, open.
+        StoredProc proc;
+        proc.setConnection(&c);
+        proc.setProcedureName(k.procedure);
+        const auto ours = [&] {
+            proc.close();
             for (auto it = k.params.begin(); it != k.params.end(); ++it)
                 proc.setParameter(it.key(), it.value());
-            t.start();
             proc.open();
-            ours.push_back(msSince(t));
-            r.rows = proc.recordCount();
-            proc.close();
+            return proc.recordCount();
+        };
+        bare.setStatement(p->sql);
+        const auto raw = [&] { return bare.run(values); };
 
-            QVariantMap values;
-            for (auto it = k.params.begin(); it != k.params.end(); ++it)
-                values.insert(it.key(), p->checkedValue(*p->findParam(it.key()), it.value()));
-            t.restart();
-            const int rows = bare.run(p->sql, values);
-            raw.push_back(msSince(t));
-            if (rows != r.rows)
-                fail(QStringLiteral("%1 %2: %3 rows, the bare engine %4").arg(engine, k.procedure).arg(r.rows).arg(rows));
+        // One untimed call of each warms the caches and tells how many calls a sample needs.
+        Stopwatch w(cpu);
+        r.rows = ours();
+        const int reps = std::max(1, int(SampleMs / std::max(w.ms(), 0.01)));
+        if (raw() != r.rows)
+            fail(QStringLiteral("%1 %2: %3 rows, the bare engine another count").arg(engine, k.procedure).arg(r.rows));
+        std::vector<double> oursMs, rawMs;
+        for (int run = 0; run < runs; ++run) {
+            // The two take turns, so a busy moment of the machine falls on both.
+            Stopwatch t(cpu);
+            for (int i = 0; i < reps; ++i)
+                ours();
+            oursMs.push_back(t.ms() / reps);
+            proc.close(); // its rows go before the bare engine's turn
+            t.start();
+            for (int i = 0; i < reps; ++i)
+                raw();
+            rawMs.push_back(t.ms() / reps);
         }
-        r.ours = median(ours);
-        r.bare = median(raw);
+        r.ours = median(oursMs);
+        r.bare = median(rawMs);
         say(QStringLiteral("  %1 %2 %3: %4 rows, %5 against %6").arg(engine, k.procedure, k.shown).arg(r.rows).arg(ms(r.ours), ms(r.bare)));
         results.push_back(r);
     }
@@ -304,14 +354,13 @@ double cardStep(Connection &c)
     outputs.setProcedureName(QStringLiteral("sp_IzvKarticaArtiklaIzlaz"));
     std::vector<double> steps;
     for (int i = 0; i < articles.rowCount(); ++i) {
-        QElapsedTimer t;
-        t.start();
+        Stopwatch t(false); // what the user waits for
         for (StoredProc *p : {&in, &outputs}) {
             p->close();
             p->setParameter(QStringLiteral("@SifraArtikla"), articles.integer(i, 0));
             p->open();
         }
-        steps.push_back(msSince(t));
+        steps.push_back(t.ms());
     }
     return median(steps);
 }
@@ -389,10 +438,10 @@ int main(int argc, char **argv)
             std::vector<Result> r;
             if (c.engine() == Engine::SQLite) {
                 BareSqlite bare(Connection::sqliteFile(ConnectionString::parse(e.second)));
-                r = measure(e.first, c, bare, runs, only);
+                r = measure(e.first, c, bare, runs, true, only);
             } else {
                 BarePg bare(e.second);
-                r = measure(e.first, c, bare, runs, only);
+                r = measure(e.first, c, bare, runs, false, only);
             }
             results.insert(results.end(), r.begin(), r.end());
             steps.emplace_back(e.first, cardStep(c));
@@ -405,6 +454,7 @@ int main(int argc, char **argv)
                 .arg(company.items())
                 .arg(runs)
                 .arg(load0, loadAverage()));
+        out(QStringLiteral("SQLite: this thread's CPU time; PostgreSQL: wall clock. A call under %1 ms is repeated within a sample.\n").arg(SampleMs));
         out(QStringLiteral("| engine | procedure | parameters | rows | StoredProc::open | bare engine | ratio | ≤ %1× |").arg(TargetRatio));
         out(QStringLiteral("|---|---|---|---|---|---|---|---|"));
         bool met = true;

@@ -97,6 +97,16 @@ const Parts &pieces()
         // What an invoice item takes from each lot.
         {u("IZDATO"), u("(SELECT KalkOznaka, KalkBroj, KalkRbr, SUM(Kolicina) AS Kolicina FROM _FaktStav\n"
                         "  GROUP BY KalkOznaka, KalkBroj, KalkRbr)")},
+
+        // Totals over item rows `s`; the plain averages are over the items too.
+        {u("SUMS"), u("SUM(s.Kolicina) AS KolicinaSuma, AVG(s.NCena) AS NCenaSuma, SUM(s.NVrednost) AS NVrednostSuma,\n"
+                      "    AVG(s.PCena) AS PCenaSuma, SUM(s.PVrednost) AS PVrednostSuma, SUM(s.HRabatVr) AS HRabatVrSuma,\n"
+                      "    SUM(s.Rabat) AS RabatSuma, SUM(s.Osnovica) AS OsnovicaSuma, SUM(s.MarzaVr) AS MarzaVrSuma,\n"
+                      "    AVG(s.MarzaPoj) AS MarzaPojSuma, SUM(s.Ukupno) AS UkupnoSuma")},
+        // Percentages of totals `g`, computed from the totals rather than averaged.
+        {u("HRABAT_PROC"), u("round_money(COALESCE(divide(g.HRabatVrSuma * 100, g.PVrednostSuma), 0), 6) AS HRabatProc")},
+        {u("RABAT_PROC"), u("round_money(COALESCE(divide(g.RabatSuma * 100, g.PVrednostSuma), 0), 6) AS RabatProc")},
+        {u("MARZA_PROC"), u("round_money(COALESCE(divide(g.MarzaVrSuma * 100, g.NVrednostSuma), 0), 6) AS MarzaProc")},
     };
     return parts;
 }
@@ -152,26 +162,6 @@ FROM {ITEMS}
 {SALE_CURRENCY_JOINS}
 WHERE {BOUNDS})",
                 parts);
-}
-
-// Totals over item rows `s`; the plain averages are over the items too.
-const char *const Sums = R"(SUM(s.Kolicina) AS KolicinaSuma, AVG(s.NCena) AS NCenaSuma, SUM(s.NVrednost) AS NVrednostSuma,
-    AVG(s.PCena) AS PCenaSuma, SUM(s.PVrednost) AS PVrednostSuma, SUM(s.HRabatVr) AS HRabatVrSuma,
-    SUM(s.Rabat) AS RabatSuma, SUM(s.Osnovica) AS OsnovicaSuma, SUM(s.MarzaVr) AS MarzaVrSuma,
-    AVG(s.MarzaPoj) AS MarzaPojSuma, SUM(s.Ukupno) AS UkupnoSuma)";
-
-// Percentages of totals `g`, computed from the totals rather than averaged.
-QString percentOfSums(const char *column)
-{
-    static const Parts parts = {
-        {u("HRabatProc"), u("round_money(COALESCE(divide(g.HRabatVrSuma * 100, g.PVrednostSuma), 0), 6)")},
-        {u("RabatProc"), u("round_money(COALESCE(divide(g.RabatSuma * 100, g.PVrednostSuma), 0), 6)")},
-        {u("MarzaProc"), u("round_money(COALESCE(divide(g.MarzaVrSuma * 100, g.NVrednostSuma), 0), 6)")},
-    };
-    for (const auto &p : parts)
-        if (p.first == QLatin1String(column))
-            return p.second + QStringLiteral(" AS ") + p.first;
-    Q_UNREACHABLE();
 }
 
 const std::initializer_list<Dec> ItemFigureTypes = {
@@ -235,9 +225,7 @@ Procedure headerList()
 {
     const QString bounds = fill("{OD_DO_DATUMA}\n  AND {OD_DO_MESECA}", pieces());
     Parts parts = pieces();
-    parts << qMakePair(u("ROWS"), itemRows(false, true, bounds)) << qMakePair(u("BOUNDS"), bounds)
-          << qMakePair(u("SUMS"), u(Sums)) << qMakePair(u("HRABAT_PROC"), percentOfSums("HRabatProc"))
-          << qMakePair(u("RABAT_PROC"), percentOfSums("RabatProc")) << qMakePair(u("MARZA_PROC"), percentOfSums("MarzaProc"));
+    parts << qMakePair(u("ROWS"), itemRows(false, true, bounds)) << qMakePair(u("BOUNDS"), bounds);
     const QString sql = fill(R"(SELECT f.Partner AS SifPart, p.Naziv AS NazivPartnera, p.Mesto, p.Adresa,
   r1.Naziv AS NazivRegiona1, r2.Naziv AS NazivRegiona2, r3.Naziv AS NazivRegiona3,
   g.KolicinaSuma, g.NCenaSuma, g.NVrednostSuma, g.PCenaSuma, g.PVrednostSuma, {HRABAT_PROC}, g.HRabatVrSuma,
@@ -279,10 +267,8 @@ QString summary(const char *select, const char *groupKeys, const QString &rows, 
 {
     Parts parts = pieces();
     parts << qMakePair(u("SELECT"), u(select)) << qMakePair(u("KEYS"), u(groupKeys)) << qMakePair(u("ROWS"), rows)
-          << qMakePair(u("JOINS"), u(joins)) << qMakePair(u("SUMS"), u(Sums))
-          << qMakePair(u("ORDER"), *order ? QStringLiteral("\nORDER BY ") + u(order) : QString())
-          << qMakePair(u("HRABAT_PROC"), percentOfSums("HRabatProc")) << qMakePair(u("RABAT_PROC"), percentOfSums("RabatProc"))
-          << qMakePair(u("MARZA_PROC"), percentOfSums("MarzaProc"));
+          << qMakePair(u("JOINS"), u(joins))
+          << qMakePair(u("ORDER"), *order ? QStringLiteral("\nORDER BY ") + u(order) : QString());
     return fill(R"(SELECT {SELECT}
 FROM (SELECT {KEYS}, {SUMS} FROM ({ROWS}) s GROUP BY {KEYS}) g
 {JOINS}{ORDER})",
@@ -343,9 +329,7 @@ LEFT JOIN _Poslovi ps ON ps.Sifra = g.FTipPosla)",
 Procedure perArticle()
 {
     Parts parts = pieces();
-    parts << qMakePair(u("SALES"), summary("g.*", "s.LSifArt", itemRows(false, false, fill("{OD_DO_DATUMA}", pieces())), "", ""))
-          << qMakePair(u("HRABAT_PROC"), percentOfSums("HRabatProc")) << qMakePair(u("RABAT_PROC"), percentOfSums("RabatProc"))
-          << qMakePair(u("MARZA_PROC"), percentOfSums("MarzaProc"));
+    parts << qMakePair(u("SALES"), summary("g.*", "s.LSifArt", itemRows(false, false, fill("{OD_DO_DATUMA}", pieces())), "", ""));
     const QString sql = fill(R"(SELECT a.Sifra AS SifArt, a.Naziv AS NazivArtikla, g1.Naziv AS NazivGrupe1, g2.Naziv AS NazivGrupe2,
   g3.Naziv AS NazivGrupe3, g4.Naziv AS NazivGrupe4, l.KolicinaUlaza,
   l.KolicinaUlaza - COALESCE(l.KolicinaIzlaza, 0) AS Stanje, COALESCE(l.KolicinaIzlaza, 0) AS KolicinaIzlaza,
