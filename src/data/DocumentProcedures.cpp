@@ -54,7 +54,7 @@ const QString PurchaseRate = QStringLiteral(
 struct LotList {
     QString columns; // the select list; {Stanje} stands for the lot's stock, {Kurs} for its rate
     bool inStockOnly = false;
-    QString order = QStringLiteral("ks.Oznaka, ks.Broj, ks.Rbr");
+    QString order = QStringLiteral("ks.Oznaka, ks.Broj, ks.Rbr"); // empty: the engine's order
     QHash<QString, TypeInfo> types;
 };
 
@@ -92,7 +92,8 @@ void selectLots(Connection &c, const QVariantMap &params, const LotList &l, RowS
         where << stock + QStringLiteral(" > 0");
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + l.order;
+    if (!l.order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + l.order;
     c.exec(sql, params, &out, &l.types);
 }
 
@@ -108,6 +109,9 @@ void spNaStanju(Connection &c, const QVariantMap &p, RowStore &out)
                 + QStringLiteral(", ks.ProdCena, a.InvBroj, a.Analiza, a.Grupa4, a.Grupa3, a.Grupa1, a.Grupa2, ks.ZavTros, "
                                  "k.DatFakture, k.DatKalkul, k.DatValute, k.SifDev, k.Partner, k.IntDok, k.KontaktOsoba, {Kurs} AS Kurs");
     l.inStockOnly = true;
+    // The chooser orders the rows as its layout says; sorting the whole list on the
+    // server as well cost PostgreSQL a quarter of the time.
+    l.order.clear();
     l.types = {{QStringLiteral("Kolicina"), decimal(2)}, {QStringLiteral("Kurs"), decimal(3)}};
     selectLots(c, p, l, out);
 }
@@ -276,6 +280,10 @@ void registerLists()
     // follow from them (the sum of the bases is the value less both rebates,
     // the margin the sum of the bases less the lots' purchase prices), and a
     // narrowed list (one invoice refreshed) groups that invoice's items only.
+    // An item's factors are never missing (the columns are NOT NULL), so the sum
+    // of second rebates needs no default; over no items every sum but the
+    // payments' has no value. The screen orders the rows: a server-side sort of
+    // 50 000 wide rows cost PostgreSQL a fifth of the time.
     Procedure faktLista = Procedure::query(
         QStringLiteral("FaktLista"),
         QStringLiteral(
@@ -291,8 +299,7 @@ void registerLists()
             "             f.Napomena, f.Magacin, f.TipPosla, f.Radnik, "
             "             AVG(s.Cena) AS SumCena, SUM(s.Kolicina) AS SumKolicina, SUM(s.Kolicina * s.Cena) AS SumVrednost, "
             "             SUM(s.Rabat) AS SumRabat, "
-            "             divide(SUM(CASE WHEN s.Rbr IS NOT NULL THEN COALESCE(s.Cena * s.Kolicina * s.HRabat, 0) END), 100) "
-            "             AS SumaHRabatVr, "
+            "             divide(SUM(s.Cena * s.Kolicina * s.HRabat), 100) AS SumaHRabatVr, "
             "             SUM((k.FaktCena - k.Rabat + k.ZavTros) * s.Kolicina) AS SumNabavno "
             "      FROM _Fakt f "
             "      LEFT JOIN _FaktStav s ON s.Oznaka = f.Oznaka AND s.Broj = f.Broj "
@@ -301,8 +308,7 @@ void registerLists()
             "      GROUP BY f.Oznaka, f.Broj) g "
             "LEFT JOIN _Partner p ON p.Sifra = g.Partner "
             "LEFT JOIN _Magacin m ON m.Sifra = g.Magacin "
-            "LEFT JOIN _Radnici r ON r.Sifra = g.Radnik "
-            "ORDER BY g.Oznaka, g.Broj"));
+            "LEFT JOIN _Radnici r ON r.Sifra = g.Radnik"));
     faktLista.param(QStringLiteral("@TipPosla"), integer).key(QStringLiteral("Oznaka;Broj"));
     ProcedureCatalog::add(decimals(faktLista, {QStringLiteral("SumCena"), QStringLiteral("SumKolicina"), QStringLiteral("SumVrednost"),
                                                QStringLiteral("SumRabat"), QStringLiteral("SumOsnovica"), QStringLiteral("SumUplate"),
