@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -70,13 +71,43 @@ QString ms(double v)
     return v >= 1000 ? QStringLiteral("%1 s").arg(v / 1000, 0, 'f', 2) : QStringLiteral("%1 ms").arg(v, 0, 'f', v < 10 ? 2 : 1);
 }
 
-double timed(const std::function<void()> &f, int repeat = 1)
+// CPU time, which a busy machine does not stretch as it stretches the clock: this
+// thread's (SQLite runs in it) plus the PostgreSQL server process's serving the
+// connection (its /proc schedstat; the server runs on this machine).
+struct CpuClock {
+    QString backendStat; // empty for SQLite
+    double now() const
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        double ms = double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+        if (!backendStat.isEmpty()) {
+            QFile f(backendStat);
+            if (f.open(QIODevice::ReadOnly))
+                ms += QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0).toDouble() / 1e6;
+        }
+        return ms;
+    }
+};
+
+struct Sample {
+    double wall = 0, cpu = 0;
+};
+
+Sample timed(const CpuClock &clock, const std::function<void()> &f, int repeat = 1)
 {
+    const double cpu0 = clock.now();
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < repeat; ++i)
         f();
-    return double(t.nsecsElapsed()) / 1e6 / repeat;
+    const double wall = double(t.nsecsElapsed()) / 1e6;
+    return {wall / repeat, (clock.now() - cpu0) / repeat};
+}
+
+double timed(const std::function<void()> &f)
+{
+    return timed(CpuClock(), f).wall;
 }
 
 // The statement a catalogue entry runs, into a RowStore and nothing more: for a
@@ -105,16 +136,25 @@ struct Measure {
 struct Line {
     QString engine, what;
     int rows = 0;
-    Stats dataset, bare;
+    Stats dataset, bare, datasetCpu;
     double limitMs = 0;
     bool met = true;
 };
 
-std::vector<Line> measure(const QString &engine, const QString &cs, const GeneratedCompany &company, int runs)
+// `settings` are "name=value" pairs set on a PostgreSQL session first ("jit=off").
+std::vector<Line> measure(const QString &engine, const QString &cs, const GeneratedCompany &company, int runs,
+                          const QStringList &settings)
 {
     Connection c;
     c.open(cs);
     c.setCommandTimeout(0);
+    for (const QString &setting : settings)
+        if (c.engine() == Engine::PostgreSQL)
+            c.exec(QStringLiteral("SELECT set_config(:n, :v, false)"),
+                   {{QStringLiteral("n"), setting.section(QLatin1Char('='), 0, 0)}, {QStringLiteral("v"), setting.section(QLatin1Char('='), 1)}});
+    CpuClock clock;
+    if (c.engine() == Engine::PostgreSQL)
+        clock.backendStat = QStringLiteral("/proc/%1/schedstat").arg(c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong());
     const int lot = company.lots() / 2; // a lot in the middle, of business line 1
     const QVariantMap oneLot{{QStringLiteral("@Oznaka"), 1},
                              {QStringLiteral("@Broj"), lot / company.lotsPerReceipt + 1},
@@ -144,23 +184,24 @@ std::vector<Line> measure(const QString &engine, const QString &cs, const Genera
             proc.setParameter(it.key(), it.value());
         if (!m.order.isEmpty())
             proc.setIndexFieldNames(m.order);
-        std::vector<double> ds, bs;
+        std::vector<double> ds, bs, cpu;
         int rows = 0, bareRows = 0;
         // One untimed round warms the caches of both.
         for (int run = -1; run < runs; ++run) {
             RowStore rs;
-            const double b = timed([&] { rs = RowStore(); bare(c, m.name, m.params, rs); }, m.repeat);
+            const Sample b = timed(clock, [&] { rs = RowStore(); bare(c, m.name, m.params, rs); }, m.repeat);
             bareRows = rs.rowCount();
-            const double d = timed([&] { proc.close(); proc.open(); }, m.repeat);
+            const Sample d = timed(clock, [&] { proc.close(); proc.open(); }, m.repeat);
             rows = proc.recordCount();
             if (run >= 0) {
-                bs.push_back(b);
-                ds.push_back(d);
+                bs.push_back(b.wall);
+                ds.push_back(d.wall);
+                cpu.push_back(d.cpu);
             }
         }
         if (rows != bareRows || rows == 0)
             throw DbError(DbError::Other, QStringLiteral("%1: %2 rows through the dataset, %3 bare").arg(m.what).arg(rows).arg(bareRows));
-        Line l{engine, m.what, rows, stats(ds), stats(bs), m.limitMs};
+        Line l{engine, m.what, rows, stats(ds), stats(bs), stats(cpu), m.limitMs};
         l.met = l.dataset.median <= 1.5 * l.bare.median && (m.limitMs <= 0 || l.dataset.median < m.limitMs);
         lines.push_back(l);
         say(QStringLiteral("  %1 %2: %3 (bare %4)").arg(engine, m.what, ms(l.dataset.median), ms(l.bare.median)));
@@ -174,7 +215,7 @@ std::vector<Line> measure(const QString &engine, const QString &cs, const Genera
         list.setParameter(QStringLiteral("@TipPosla"), 1);
         list.setIndexFieldNames(QStringLiteral("Oznaka;Broj"));
         list.open();
-        std::vector<double> rs;
+        std::vector<double> rs, cpu;
         for (int run = 0; run < runs; ++run) {
             const int broj = 1 + (run * 7919 % company.invoices) / 5 * 5 + 1; // never a multiple of 5: line 1
             const QVariantMap key{{QStringLiteral("b"), broj}};
@@ -183,12 +224,14 @@ std::vector<Line> measure(const QString &engine, const QString &cs, const Genera
                                   "KalkBroj, KalkRbr) SELECT 2, :b, :r, SifArt, 1, ProdCena, 0, 0, 18, Oznaka, Broj, Rbr "
                                   "FROM _KalkulStav WHERE Oznaka = 1 AND Broj = 1 AND Rbr = 1"),
                    {{QStringLiteral("b"), broj}, {QStringLiteral("r"), rbr}});
-            rs.push_back(timed([&] {
+            const Sample t = timed(clock, [&] {
                 if (list.refreshRow({2, broj}) != RowRefresh::Updated)
                     throw DbError(DbError::Other, QStringLiteral("invoice %1 was not refreshed").arg(broj));
-            }));
+            });
+            rs.push_back(t.wall);
+            cpu.push_back(t.cpu);
         }
-        Line l{engine, QStringLiteral("FaktLista refreshRow after an item"), 1, stats(rs), Stats(), 100};
+        Line l{engine, QStringLiteral("FaktLista refreshRow after an item"), 1, stats(rs), Stats(), stats(cpu), 100};
         l.met = l.dataset.median < 100;
         lines.push_back(l);
     }
@@ -200,15 +243,18 @@ std::vector<Line> measure(const QString &engine, const QString &cs, const Genera
         lots.setProcedureName(QStringLiteral("sp_NaStanju"));
         lots.setParameter(QStringLiteral("@TipPosla"), 1);
         lots.open();
-        std::vector<double> fs;
+        std::vector<double> fs, cpu;
         const QStringList typed = {QStringLiteral("č"), QStringLiteral("ča"), QStringLiteral("čaj"), QStringLiteral("čaj o")};
         for (int run = 0; run < runs; ++run)
-            for (const QString &t : typed)
-                fs.push_back(timed([&] {
+            for (const QString &t : typed) {
+                const Sample s = timed(clock, [&] {
                     lots.setFilterConditions({FilterCondition{QStringLiteral("Naziv"), FilterCondition::Like, t, true}});
                     lots.setFiltered(true);
-                }));
-        Line l{engine, QStringLiteral("sp_NaStanju filtered as a name is typed"), lots.recordCount(), stats(fs), Stats(), 100};
+                });
+                fs.push_back(s.wall);
+                cpu.push_back(s.cpu);
+            }
+        Line l{engine, QStringLiteral("sp_NaStanju filtered as a name is typed"), lots.recordCount(), stats(fs), Stats(), stats(cpu), 100};
         l.met = l.dataset.median < 100;
         lines.push_back(l);
     }
@@ -217,7 +263,7 @@ std::vector<Line> measure(const QString &engine, const QString &cs, const Genera
 
 void usage()
 {
-    say(QStringLiteral("usage: bench_documents [--runs N] [--dir FOLDER] [--pg CONNECTION] [--reuse]"));
+    say(QStringLiteral("usage: bench_documents [--runs N] [--dir FOLDER] [--pg CONNECTION] [--reuse] [--pg-setting name=value]..."));
 }
 
 } // namespace
@@ -228,6 +274,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Vendrolis"));
     int runs = 7;
     QString dir, pg;
+    QStringList pgSettings;
     bool reuse = false;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -247,6 +294,8 @@ int main(int argc, char **argv)
             pg = value();
         else if (a == QLatin1String("--reuse"))
             reuse = true;
+        else if (a == QLatin1String("--pg-setting"))
+            pgSettings << value();
         else {
             usage();
             return a == QLatin1String("--help") || a == QLatin1String("-h") ? 0 : 1;
@@ -278,19 +327,20 @@ int main(int argc, char **argv)
                 say(QStringLiteral("%1: generated in %2").arg(e.first, ms(t)));
             }
             say(QStringLiteral("%1: %2 runs").arg(e.first).arg(runs));
-            for (const Line &l : measure(e.first, e.second, company, runs))
+            for (const Line &l : measure(e.first, e.second, company, runs, pgSettings))
                 lines.push_back(l);
         }
 
         out(QStringLiteral("\nVendrolis document procedures benchmark, %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
-        out(QStringLiteral("%1 lots, %2 invoices, %3 items; %4 runs; load average %5 before, %6 after\n")
+        out(QStringLiteral("%1 lots, %2 invoices, %3 items; %4 runs; load average %5 before, %6 after%7\n")
                 .arg(company.lots())
                 .arg(company.invoices)
                 .arg(company.items())
                 .arg(runs)
-                .arg(load0, loadAverage()));
-        out(QStringLiteral("| engine | measurement | rows | dataset best | dataset median | bare median | ratio | target | result |"));
-        out(QStringLiteral("|---|---|---|---|---|---|---|---|---|"));
+                .arg(load0, loadAverage(),
+                     pgSettings.isEmpty() ? QString() : QStringLiteral("; PostgreSQL session: ") + pgSettings.join(QStringLiteral(", "))));
+        out(QStringLiteral("| engine | measurement | rows | dataset best | dataset median | bare median | ratio | CPU median | target | result |"));
+        out(QStringLiteral("|---|---|---|---|---|---|---|---|---|---|"));
         bool met = true;
         for (const Line &l : lines) {
             met = met && l.met;
@@ -300,12 +350,13 @@ int main(int argc, char **argv)
                 target << QStringLiteral("≤ 1.5× bare");
             if (l.limitMs > 0)
                 target << QStringLiteral("< %1").arg(ms(l.limitMs));
-            out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |")
+            out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 |")
                     .arg(l.engine, l.what)
                     .arg(l.rows)
                     .arg(ms(l.dataset.best), ms(l.dataset.median), hasBare ? ms(l.bare.median) : QString(),
                          hasBare ? QStringLiteral("%1").arg(l.dataset.median / l.bare.median, 0, 'f', 2) : QString(),
-                         target.join(QStringLiteral(", ")), l.met ? QStringLiteral("met") : QStringLiteral("MISSED")));
+                         ms(l.datasetCpu.median), target.join(QStringLiteral(", ")),
+                         l.met ? QStringLiteral("met") : QStringLiteral("MISSED")));
         }
         out(met ? QStringLiteral("\nTargets met.") : QStringLiteral("\nA target was missed."));
         return met ? 0 : 2;

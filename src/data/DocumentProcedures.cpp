@@ -47,12 +47,17 @@ const QString IssuedByLot = QStringLiteral(
     " LEFT JOIN (SELECT KalkOznaka, KalkBroj, KalkRbr, SUM(Kolicina) AS Izdato FROM _FaktStav "
     "GROUP BY KalkOznaka, KalkBroj, KalkRbr) iz ON iz.KalkOznaka = ks.Oznaka AND iz.KalkBroj = ks.Broj AND iz.KalkRbr = ks.Rbr");
 
-// The rate of the receipt's currency on the receipt's invoice date: what the lot was bought at.
-const QString PurchaseRate = QStringLiteral(
-    "(SELECT v.Iznos FROM _ValutaDatum v WHERE v.SifDev = k.SifDev AND v.VaziOd <= k.DatFakture ORDER BY v.VaziOd DESC LIMIT 1)");
+// The rate of the receipt's currency on the receipt's invoice date, what its lots
+// were bought at: looked up once a receipt (the grouping keeps both engines from
+// looking it up again for every lot).
+const QString PurchaseRates = QStringLiteral(
+    " LEFT JOIN (SELECT k2.Oznaka, k2.Broj, (SELECT v.Iznos FROM _ValutaDatum v WHERE v.SifDev = k2.SifDev "
+    "AND v.VaziOd <= k2.DatFakture ORDER BY v.VaziOd DESC LIMIT 1) AS Kurs FROM _Kalkul k2 WHERE k2.SifDev IS NOT NULL "
+    "GROUP BY k2.Oznaka, k2.Broj, k2.SifDev, k2.DatFakture) kr ON kr.Oznaka = ks.Oznaka AND kr.Broj = ks.Broj");
 
 struct LotList {
-    QString columns; // the select list; {Stanje} stands for the lot's stock, {Kurs} for its rate
+    QString columns; // the select list; {Stanje} stands for the lot's stock, kr.Kurs is its rate
+    bool withRate = false;
     bool inStockOnly = false;
     QString order = QStringLiteral("ks.Oznaka, ks.Broj, ks.Rbr"); // empty: the engine's order
     QHash<QString, TypeInfo> types;
@@ -66,13 +71,15 @@ void selectLots(Connection &c, const QVariantMap &params, const LotList &l, RowS
     const QString stock = few ? QStringLiteral("(ks.Kolicina - COALESCE(") + IssuedFromLot + QStringLiteral(", 0))")
                               : QStringLiteral("(ks.Kolicina - COALESCE(iz.Izdato, 0))");
     QString columns = l.columns;
-    columns.replace(QLatin1String("{Stanje}"), stock).replace(QLatin1String("{Kurs}"), PurchaseRate);
+    columns.replace(QLatin1String("{Stanje}"), stock);
     QString sql = QStringLiteral("SELECT ") + columns
                   + QStringLiteral(" FROM _KalkulStav ks "
                                    "INNER JOIN _Kalkul k ON k.Oznaka = ks.Oznaka AND k.Broj = ks.Broj "
                                    "INNER JOIN _Artikli a ON a.Sifra = ks.SifArt");
     if (!few)
         sql += IssuedByLot;
+    if (l.withRate)
+        sql += PurchaseRates;
     sql += QStringLiteral(" LEFT JOIN _VrDok vd ON vd.Oznaka = ks.Oznaka "
                           "LEFT JOIN _Partner p ON p.Sifra = k.Partner "
                           "LEFT JOIN _Poslovi po ON po.Sifra = a.Posao "
@@ -107,7 +114,8 @@ void spNaStanju(Connection &c, const QVariantMap &p, RowStore &out)
     LotList l;
     l.columns = LotColumns
                 + QStringLiteral(", ks.ProdCena, a.InvBroj, a.Analiza, a.Grupa4, a.Grupa3, a.Grupa1, a.Grupa2, ks.ZavTros, "
-                                 "k.DatFakture, k.DatKalkul, k.DatValute, k.SifDev, k.Partner, k.IntDok, k.KontaktOsoba, {Kurs} AS Kurs");
+                                 "k.DatFakture, k.DatKalkul, k.DatValute, k.SifDev, k.Partner, k.IntDok, k.KontaktOsoba, kr.Kurs");
+    l.withRate = true;
     l.inStockOnly = true;
     // The chooser orders the rows as its layout says; sorting the whole list on the
     // server as well cost PostgreSQL a quarter of the time.
