@@ -194,7 +194,7 @@ void spStampaFakt(Connection &c, const QVariantMap &p, RowStore &out)
         out.info(pib).name = QStringLiteral("PIB");
 }
 
-// The items' figures as the item list computes them (see FaktStavLista).
+// The item list's computed columns, per item.
 const QString ItemFigures = QStringLiteral(
     "s.Cena * s.Kolicina AS Vrednost, "
     "COALESCE(divide(s.Rabat * 100, s.Cena * s.Kolicina), 0) AS RabatProc, "
@@ -212,29 +212,25 @@ const QString ItemFigures = QStringLiteral(
 // A row without a second rebate prints the item list's figures (its VAT being
 // its total less its base); a row with one prints the item dialog's, where both
 // rebates come off before VAT: VAT on the base, the net price the base per unit.
-const QString PrintItems = QStringLiteral(
-    "SELECT Oznaka, Broj, Rbr, InvBroj, Naziv, Kolicina, Cena, Rabat, CenaNeto, "
-    "CASE WHEN HRabat = 0 THEN ListPorez ELSE round_money(divide(PorezUkupan, Kolicina)) END AS Porez, "
-    "CASE WHEN HRabat = 0 THEN ListCenaSaPDV ELSE round_money(divide(Osnovica + PorezUkupan, Kolicina)) END AS CenaSaPDV, "
-    "Osnovica + PorezUkupan AS UkupnoSaPDV, RabatProc, Osnovica, ProcPDV, PorezUkupan, JedMere, "
-    "CASE WHEN ProcPDV = 18 THEN PorezUkupan ELSE 0 END AS Porez18, "
-    "CASE WHEN ProcPDV = 8 THEN PorezUkupan ELSE 0 END AS Porez8 "
-    "FROM (SELECT r.*, CASE WHEN r.HRabat = 0 THEN r.ListUkupno - r.Osnovica "
-    "                  ELSE round_money(divide(r.Osnovica * COALESCE(r.ProcPDV, 0), 100)) END AS PorezUkupan "
-    "      FROM (SELECT s.Oznaka, s.Broj, s.Rbr, a.InvBroj, a.Naziv, s.Kolicina, s.Cena, s.Rabat, s.HRabat, s.ProcPDV, a.JedMere, "
-    "                   round_money(COALESCE(divide(s.Rabat * 100, s.Cena * s.Kolicina), 0)) AS RabatProc, "
-    "                   round_money(s.Cena * s.Kolicina - s.Rabat - divide(s.Cena * s.Kolicina * s.HRabat, 100)) AS Osnovica, "
-    "                   round_money(divide(s.Cena * s.Kolicina - s.Rabat - divide(s.Cena * s.Kolicina * s.HRabat, 100), "
-    "                                      s.Kolicina)) AS CenaNeto, "
-    "                   round_money(divide((s.Cena * s.Kolicina - s.Rabat) * COALESCE(s.ProcPDV, 0), s.Kolicina * 100)) "
-    "                   AS ListPorez, "
-    "                   round_money(divide((s.Cena * s.Kolicina - s.Rabat) * (100 + COALESCE(s.ProcPDV, 0)), s.Kolicina * 100)) "
-    "                   AS ListCenaSaPDV, "
-    "                   round_money(divide((s.Cena * s.Kolicina - s.Rabat) * (100 + COALESCE(s.ProcPDV, 0)) * s.Kolicina, "
-    "                                      s.Kolicina * 100)) AS ListUkupno "
-    "            FROM _FaktStav s INNER JOIN _Artikli a ON a.Sifra = s.SifArt "
-    "            WHERE s.Oznaka = CAST(:Oznaka AS INTEGER) AND s.Broj = CAST(:Broj AS INTEGER)) r) t "
-    "ORDER BY Rbr");
+const QString PrintItems =
+    QStringLiteral(
+        "SELECT Oznaka, Broj, Rbr, InvBroj, Naziv, Kolicina, Cena, Rabat, CenaNeto, "
+        "CASE WHEN HRabat = 0 THEN ListPorez ELSE round_money(divide(PorezUkupan, Kolicina)) END AS Porez, "
+        "CASE WHEN HRabat = 0 THEN ListCenaSaPDV ELSE round_money(divide(Osnovica + PorezUkupan, Kolicina)) END AS CenaSaPDV, "
+        "Osnovica + PorezUkupan AS UkupnoSaPDV, RabatProc, Osnovica, ProcPDV, PorezUkupan, JedMere, "
+        "CASE WHEN ProcPDV = 18 THEN PorezUkupan ELSE 0 END AS Porez18, "
+        "CASE WHEN ProcPDV = 8 THEN PorezUkupan ELSE 0 END AS Porez8 "
+        "FROM (SELECT r.*, CASE WHEN r.HRabat = 0 THEN r.ListUkupno - r.Osnovica "
+        "                  ELSE round_money(divide(r.Osnovica * COALESCE(r.ProcPDV, 0), 100)) END AS PorezUkupan "
+        "      FROM (SELECT i.Oznaka, i.Broj, i.Rbr, i.InvBroj, i.NazivArtikla AS Naziv, i.Kolicina, i.Cena, i.Rabat, i.HRabat, "
+        "                   i.ProcPDV, i.JedMere, round_money(i.RabatProc) AS RabatProc, round_money(i.Osnovica) AS Osnovica, "
+        "                   round_money(divide(i.Osnovica, i.Kolicina)) AS CenaNeto, round_money(i.Porez) AS ListPorez, "
+        "                   round_money(i.CenaSaPDV) AS ListCenaSaPDV, round_money(i.UkupnoSaPDV) AS ListUkupno "
+        "            FROM (SELECT s.*, a.Naziv AS NazivArtikla, a.InvBroj, a.JedMere, ")
+    + ItemFigures
+    + QStringLiteral(" FROM _FaktStav s INNER JOIN _Artikli a ON a.Sifra = s.SifArt "
+                     "WHERE s.Oznaka = CAST(:Oznaka AS INTEGER) AND s.Broj = CAST(:Broj AS INTEGER)) i) r) t "
+                     "ORDER BY Rbr");
 
 // A detail list: both of the header's @Oznaka and @Broj given, that header's rows;
 // neither given, every row, for a dataset that follows its master and narrows
