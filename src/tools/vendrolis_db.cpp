@@ -133,6 +133,9 @@ int call(const QStringList &args, QTextStream &out, QTextStream &err)
         const int r = proc.storageRow(i);
         for (int col = 0; col < rows.columnCount(); ++col)
             line << csvField(cellText(rows, r, col));
+        // One empty field is a record only when quoted; bare, it is a blank line.
+        if (line.size() == 1 && line.first().isEmpty())
+            line.first() = QStringLiteral("\"\"");
         out << line.join(QLatin1Char(',')) << "\r\n";
     }
     return 0;
