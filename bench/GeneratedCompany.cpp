@@ -79,6 +79,13 @@ void fillCatalogues(Connection &c, const GeneratedCompany &g)
                  .arg(day(e, QStringLiteral("(i - 2) * 30"))));
     c.exec(QStringLiteral("WITH RECURSIVE ") + numbers(QStringLiteral("n"), 10)
            + QStringLiteral(" INSERT INTO _Magacin (Sifra, Naziv) SELECT i, 'Magacin ' || i FROM n"));
+    // Regions and article groups of a few rows each, named after their level.
+    const QList<QPair<QString, int>> codeLists = {
+        {QStringLiteral("_Region1"), 5}, {QStringLiteral("_Region2"), 3}, {QStringLiteral("_Region3"), 4},
+        {QStringLiteral("_Grupa1"), 8},  {QStringLiteral("_Grupa2"), 5},  {QStringLiteral("_Grupa3"), 4}, {QStringLiteral("_Grupa4"), 3}};
+    for (const auto &l : codeLists)
+        c.exec(QStringLiteral("WITH RECURSIVE ") + numbers(QStringLiteral("n"), l.second)
+               + QStringLiteral(" INSERT INTO %1 (Sifra, Naziv) SELECT i, '%2 ' || i FROM n").arg(l.first, l.first.mid(1)));
     c.exec(QStringLiteral("WITH RECURSIVE ") + numbers(QStringLiteral("n"), 20)
            + QStringLiteral(" INSERT INTO _Radnici (Sifra, Naziv) SELECT i, 'Radnik ' || i FROM n"));
 
@@ -86,8 +93,12 @@ void fillCatalogues(Connection &c, const GeneratedCompany &g)
         const QString naziv = QStringLiteral("%1 %2 %3 d.o.o.")
                                   .arg(surnames.at(i % surnames.size()), trades.at((i / 3) % trades.size()),
                                        towns.at((i / 7) % towns.size()));
-        c.exec(QStringLiteral("INSERT INTO _Partner (Sifra, Naziv, Mesto, Pib, Adresa, HRabat) VALUES (:s, :n, :m, :p, :a, :h)"),
+        c.exec(QStringLiteral("INSERT INTO _Partner (Sifra, Naziv, Mesto, Pib, Adresa, Region1, Region2, Region3, HRabat) "
+                              "VALUES (:s, :n, :m, :p, :a, :r1, :r2, :r3, :h)"),
                {{QStringLiteral("s"), i},
+                {QStringLiteral("r1"), i % 5 + 1},
+                {QStringLiteral("r2"), i % 3 + 1},
+                {QStringLiteral("r3"), i % 4 + 1},
                 {QStringLiteral("n"), naziv.left(70)},
                 {QStringLiteral("m"), towns.at((i / 7) % towns.size())},
                 {QStringLiteral("p"), QString::number(100000000 + i * 7919)},
@@ -95,12 +106,14 @@ void fillCatalogues(Connection &c, const GeneratedCompany &g)
                 {QStringLiteral("h"), i % 9 == 0 ? 2 : 0}});
     }
     for (int i = 1; i <= g.articles; ++i) {
-        c.exec(QStringLiteral("INSERT INTO _Artikli (Sifra, Naziv, Grupa1, Grupa2, Tarifa, Pakovanje, JedMere, KatBroj, Posao, "
-                              "InvBroj, Analiza) VALUES (:s, :n, :g1, :g2, :t, :p, :j, :k, :posao, :inv, :an)"),
+        c.exec(QStringLiteral("INSERT INTO _Artikli (Sifra, Naziv, Grupa1, Grupa2, Grupa3, Grupa4, Tarifa, Pakovanje, JedMere, KatBroj, "
+                              "Posao, InvBroj, Analiza) VALUES (:s, :n, :g1, :g2, :g3, :g4, :t, :p, :j, :k, :posao, :inv, :an)"),
                {{QStringLiteral("s"), i},
                 {QStringLiteral("n"), QStringLiteral("%1 %2 #%3").arg(goods.at(i % goods.size()), packs.at((i / 3) % packs.size())).arg(i)},
                 {QStringLiteral("g1"), i % 8 + 1},
                 {QStringLiteral("g2"), i % 5 + 1},
+                {QStringLiteral("g3"), i % 4 + 1},
+                {QStringLiteral("g4"), i % 3 + 1},
                 {QStringLiteral("t"), i % 7 == 0 ? 2 : 1},
                 {QStringLiteral("p"), packs.at((i / 3) % packs.size())},
                 {QStringLiteral("j"), units.at(i % units.size())},

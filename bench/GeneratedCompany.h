@@ -14,9 +14,11 @@
 //   business lines 1 "Veleprodaja" and 2 "Maloprodaja"; a receipt, an invoice or
 //   an article whose number is a multiple of 5 belongs to line 2, every other
 //   one to line 1 (so line 1 holds four fifths of everything);
-//   1 000 partners, 10 warehouses, 20 workers, tariffs 1 (18 %) and 2 (8 %),
+//   1 000 partners (regions 1-5, 1-3, 1-4; a standing second rebate of 2 % on
+//   every ninth), 10 warehouses, 20 workers, tariffs 1 (18 %) and 2 (8 %),
 //   currencies EUR and USD with a rate every 30 days from late 2019;
-//   5 000 articles (names with č ć š ž đ), tariff 2 for every seventh;
+//   5 000 articles (names with č ć š ž đ; groups 1-8, 1-5, 1-4, 1-3), tariff 2
+//   for every seventh; every region and group catalogued;
 //   5 000 receipts (document type 1) of 10 lots each = 50 000 lots, dated over
 //   2020-2024, four in ten priced in EUR, one in ten in USD; every lot keeps
 //   FaktCena - Rabat + ZavTros + Marza = ProdCena; one in ten has no expiry date;

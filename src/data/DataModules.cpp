@@ -153,6 +153,25 @@ TdmPodaci::TdmPodaci(QObject *parent) : TcDataModule(QStringLiteral("dmPodaci"),
     spHRabatUpdate = proc(QStringLiteral("spHRabatUpdate"), QStringLiteral("sp_HRabatUpdate"));
     spStampaFakt = proc(QStringLiteral("spStampaFakt"), QStringLiteral("sp_StampaFakt"));
     spStampaFaktStav = proc(QStringLiteral("spStampaFaktStav"), QStringLiteral("sp_StampaFaktStav"));
+
+    // Reports
+    spIzvSpisakFaktura = proc(QStringLiteral("spIzvSpisakFaktura"), QStringLiteral("sp_IzvSpisakFaktura;1"));
+    spIzvSpisakZaglavljaFaktura = proc(QStringLiteral("spIzvSpisakZaglavljaFaktura"), QStringLiteral("sp_IzvSpisakZaglavljaFaktura"));
+    spIzvGrupPoKor = proc(QStringLiteral("spIzvGrupPoKor"), QStringLiteral("sp_IzvGrupPoKor;1"));
+    spIzvGrupPoKorIArt = proc(QStringLiteral("spIzvGrupPoKorIArt"), QStringLiteral("sp_IzvGrupPoKorIArt;1"));
+    spIzvGrupPoArt = proc(QStringLiteral("spIzvGrupPoArt"), QStringLiteral("sp_IzvGrupPoArt;1"));
+    spIzvGrupPoArtPoUlKol = proc(QStringLiteral("spIzvGrupPoArtPoUlKol"), QStringLiteral("sp_IzvGrupPoArtPoUlKol;1"));
+    spIzvGrupPoArtPoStanju = proc(QStringLiteral("spIzvGrupPoArtPoStanju"), QStringLiteral("sp_IzvGrupPoArtPoStanju;1"));
+    spIzvGrupPoArtPoRokuTrajanja = proc(QStringLiteral("spIzvGrupPoArtPoRokuTrajanja"), QStringLiteral("sp_IzvGrupPoArtPoRokuTrajanja"));
+    spUplate = proc(QStringLiteral("spUplate"), QStringLiteral("sp_Uplate;1"));
+    spUplateGrupPoPart = proc(QStringLiteral("spUplateGrupPoPart"), QStringLiteral("sp_UplateGrupPoPart;1"));
+    spIzvKarticaArtiklaUlaz = proc(QStringLiteral("spIzvKarticaArtiklaUlaz"), QStringLiteral("sp_IzvKarticaArtiklaUlaz"));
+    spIzvKarticaArtiklaIzlaz = proc(QStringLiteral("spIzvKarticaArtiklaIzlaz"), QStringLiteral("sp_IzvKarticaArtiklaIzlaz"));
+    spIzvKarticaArtiklaIzlazRok = proc(QStringLiteral("spIzvKarticaArtiklaIzlazRok"), QStringLiteral("sp_IzvKarticaArtiklaIzlazRok;1"));
+    for (StoredProc *p : {spIzvSpisakFaktura, spIzvSpisakZaglavljaFaktura, spIzvGrupPoKor, spIzvGrupPoKorIArt, spIzvGrupPoArt,
+                          spIzvGrupPoArtPoUlKol, spIzvGrupPoArtPoStanju, spIzvGrupPoArtPoRokuTrajanja, spUplate,
+                          spUplateGrupPoPart, spIzvKarticaArtiklaUlaz, spIzvKarticaArtiklaIzlaz, spIzvKarticaArtiklaIzlazRok})
+        p->setReadOnly(true);
 }
 
 TdmPodaciZajednicke::TdmPodaciZajednicke(QObject *parent) : TcDataModule(QStringLiteral("dmPodaciZajednicke"), parent)

@@ -48,6 +48,13 @@ public:
     StoredProc *adsFakt, *adsFaktStav, *spNaStanju, *spNaStanjuArtikal, *spStanjeSifArtRok, *spKolicina;
     StoredProc *adsFaktUplate, *spHRabatUpdate;
     StoredProc *spStampaFakt, *spStampaFaktStav;
+
+    // Reports (ReportQueries.h); each returns to a row by its procedure's row key.
+    StoredProc *spIzvSpisakFaktura, *spIzvSpisakZaglavljaFaktura;
+    StoredProc *spIzvGrupPoKor, *spIzvGrupPoKorIArt, *spIzvGrupPoArt, *spIzvGrupPoArtPoUlKol,
+        *spIzvGrupPoArtPoStanju, *spIzvGrupPoArtPoRokuTrajanja;
+    StoredProc *spUplate, *spUplateGrupPoPart;
+    StoredProc *spIzvKarticaArtiklaUlaz, *spIzvKarticaArtiklaIzlaz, *spIzvKarticaArtiklaIzlazRok;
 };
 
 class TdmPodaciZajednicke : public TcDataModule {

@@ -47,14 +47,19 @@ const QString IssuedByLot = QStringLiteral(
     " LEFT JOIN (SELECT KalkOznaka, KalkBroj, KalkRbr, SUM(Kolicina) AS Izdato FROM _FaktStav "
     "GROUP BY KalkOznaka, KalkBroj, KalkRbr) iz ON iz.KalkOznaka = ks.Oznaka AND iz.KalkBroj = ks.Broj AND iz.KalkRbr = ks.Rbr");
 
-// The rate of the receipt's currency on the receipt's invoice date: what the lot was bought at.
-const QString PurchaseRate = QStringLiteral(
-    "(SELECT v.Iznos FROM _ValutaDatum v WHERE v.SifDev = k.SifDev AND v.VaziOd <= k.DatFakture ORDER BY v.VaziOd DESC LIMIT 1)");
+// The rate of the receipt's currency on the receipt's invoice date, what its lots
+// were bought at: looked up once a receipt (the grouping keeps both engines from
+// looking it up again for every lot).
+const QString PurchaseRates = QStringLiteral(
+    " LEFT JOIN (SELECT k2.Oznaka, k2.Broj, (SELECT v.Iznos FROM _ValutaDatum v WHERE v.SifDev = k2.SifDev "
+    "AND v.VaziOd <= k2.DatFakture ORDER BY v.VaziOd DESC LIMIT 1) AS Kurs FROM _Kalkul k2 WHERE k2.SifDev IS NOT NULL "
+    "GROUP BY k2.Oznaka, k2.Broj, k2.SifDev, k2.DatFakture) kr ON kr.Oznaka = ks.Oznaka AND kr.Broj = ks.Broj");
 
 struct LotList {
-    QString columns; // the select list; {Stanje} stands for the lot's stock, {Kurs} for its rate
+    QString columns; // the select list; {Stanje} stands for the lot's stock, kr.Kurs is its rate
+    bool withRate = false;
     bool inStockOnly = false;
-    QString order = QStringLiteral("ks.Oznaka, ks.Broj, ks.Rbr");
+    QString order = QStringLiteral("ks.Oznaka, ks.Broj, ks.Rbr"); // empty: the engine's order
     QHash<QString, TypeInfo> types;
 };
 
@@ -66,13 +71,15 @@ void selectLots(Connection &c, const QVariantMap &params, const LotList &l, RowS
     const QString stock = few ? QStringLiteral("(ks.Kolicina - COALESCE(") + IssuedFromLot + QStringLiteral(", 0))")
                               : QStringLiteral("(ks.Kolicina - COALESCE(iz.Izdato, 0))");
     QString columns = l.columns;
-    columns.replace(QLatin1String("{Stanje}"), stock).replace(QLatin1String("{Kurs}"), PurchaseRate);
+    columns.replace(QLatin1String("{Stanje}"), stock);
     QString sql = QStringLiteral("SELECT ") + columns
                   + QStringLiteral(" FROM _KalkulStav ks "
                                    "INNER JOIN _Kalkul k ON k.Oznaka = ks.Oznaka AND k.Broj = ks.Broj "
                                    "INNER JOIN _Artikli a ON a.Sifra = ks.SifArt");
     if (!few)
         sql += IssuedByLot;
+    if (l.withRate)
+        sql += PurchaseRates;
     sql += QStringLiteral(" LEFT JOIN _VrDok vd ON vd.Oznaka = ks.Oznaka "
                           "LEFT JOIN _Partner p ON p.Sifra = k.Partner "
                           "LEFT JOIN _Poslovi po ON po.Sifra = a.Posao "
@@ -92,7 +99,8 @@ void selectLots(Connection &c, const QVariantMap &params, const LotList &l, RowS
         where << stock + QStringLiteral(" > 0");
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + l.order;
+    if (!l.order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + l.order;
     c.exec(sql, params, &out, &l.types);
 }
 
@@ -106,8 +114,12 @@ void spNaStanju(Connection &c, const QVariantMap &p, RowStore &out)
     LotList l;
     l.columns = LotColumns
                 + QStringLiteral(", ks.ProdCena, a.InvBroj, a.Analiza, a.Grupa4, a.Grupa3, a.Grupa1, a.Grupa2, ks.ZavTros, "
-                                 "k.DatFakture, k.DatKalkul, k.DatValute, k.SifDev, k.Partner, k.IntDok, k.KontaktOsoba, {Kurs} AS Kurs");
+                                 "k.DatFakture, k.DatKalkul, k.DatValute, k.SifDev, k.Partner, k.IntDok, k.KontaktOsoba, kr.Kurs");
+    l.withRate = true;
     l.inStockOnly = true;
+    // The chooser orders the rows as its layout says; sorting the whole list on the
+    // server as well cost PostgreSQL a quarter of the time.
+    l.order.clear();
     l.types = {{QStringLiteral("Kolicina"), decimal(2)}, {QStringLiteral("Kurs"), decimal(3)}};
     selectLots(c, p, l, out);
 }
@@ -182,7 +194,7 @@ void spStampaFakt(Connection &c, const QVariantMap &p, RowStore &out)
         out.info(pib).name = QStringLiteral("PIB");
 }
 
-// The items' figures as the item list computes them (see FaktStavLista).
+// The item list's computed columns, per item.
 const QString ItemFigures = QStringLiteral(
     "s.Cena * s.Kolicina AS Vrednost, "
     "COALESCE(divide(s.Rabat * 100, s.Cena * s.Kolicina), 0) AS RabatProc, "
@@ -200,29 +212,25 @@ const QString ItemFigures = QStringLiteral(
 // A row without a second rebate prints the item list's figures (its VAT being
 // its total less its base); a row with one prints the item dialog's, where both
 // rebates come off before VAT: VAT on the base, the net price the base per unit.
-const QString PrintItems = QStringLiteral(
-    "SELECT Oznaka, Broj, Rbr, InvBroj, Naziv, Kolicina, Cena, Rabat, CenaNeto, "
-    "CASE WHEN HRabat = 0 THEN ListPorez ELSE round_money(divide(PorezUkupan, Kolicina)) END AS Porez, "
-    "CASE WHEN HRabat = 0 THEN ListCenaSaPDV ELSE round_money(divide(Osnovica + PorezUkupan, Kolicina)) END AS CenaSaPDV, "
-    "Osnovica + PorezUkupan AS UkupnoSaPDV, RabatProc, Osnovica, ProcPDV, PorezUkupan, JedMere, "
-    "CASE WHEN ProcPDV = 18 THEN PorezUkupan ELSE 0 END AS Porez18, "
-    "CASE WHEN ProcPDV = 8 THEN PorezUkupan ELSE 0 END AS Porez8 "
-    "FROM (SELECT r.*, CASE WHEN r.HRabat = 0 THEN r.ListUkupno - r.Osnovica "
-    "                  ELSE round_money(divide(r.Osnovica * COALESCE(r.ProcPDV, 0), 100)) END AS PorezUkupan "
-    "      FROM (SELECT s.Oznaka, s.Broj, s.Rbr, a.InvBroj, a.Naziv, s.Kolicina, s.Cena, s.Rabat, s.HRabat, s.ProcPDV, a.JedMere, "
-    "                   round_money(COALESCE(divide(s.Rabat * 100, s.Cena * s.Kolicina), 0)) AS RabatProc, "
-    "                   round_money(s.Cena * s.Kolicina - s.Rabat - divide(s.Cena * s.Kolicina * s.HRabat, 100)) AS Osnovica, "
-    "                   round_money(divide(s.Cena * s.Kolicina - s.Rabat - divide(s.Cena * s.Kolicina * s.HRabat, 100), "
-    "                                      s.Kolicina)) AS CenaNeto, "
-    "                   round_money(divide((s.Cena * s.Kolicina - s.Rabat) * COALESCE(s.ProcPDV, 0), s.Kolicina * 100)) "
-    "                   AS ListPorez, "
-    "                   round_money(divide((s.Cena * s.Kolicina - s.Rabat) * (100 + COALESCE(s.ProcPDV, 0)), s.Kolicina * 100)) "
-    "                   AS ListCenaSaPDV, "
-    "                   round_money(divide((s.Cena * s.Kolicina - s.Rabat) * (100 + COALESCE(s.ProcPDV, 0)) * s.Kolicina, "
-    "                                      s.Kolicina * 100)) AS ListUkupno "
-    "            FROM _FaktStav s INNER JOIN _Artikli a ON a.Sifra = s.SifArt "
-    "            WHERE s.Oznaka = CAST(:Oznaka AS INTEGER) AND s.Broj = CAST(:Broj AS INTEGER)) r) t "
-    "ORDER BY Rbr");
+const QString PrintItems =
+    QStringLiteral(
+        "SELECT Oznaka, Broj, Rbr, InvBroj, Naziv, Kolicina, Cena, Rabat, CenaNeto, "
+        "CASE WHEN HRabat = 0 THEN ListPorez ELSE round_money(divide(PorezUkupan, Kolicina)) END AS Porez, "
+        "CASE WHEN HRabat = 0 THEN ListCenaSaPDV ELSE round_money(divide(Osnovica + PorezUkupan, Kolicina)) END AS CenaSaPDV, "
+        "Osnovica + PorezUkupan AS UkupnoSaPDV, RabatProc, Osnovica, ProcPDV, PorezUkupan, JedMere, "
+        "CASE WHEN ProcPDV = 18 THEN PorezUkupan ELSE 0 END AS Porez18, "
+        "CASE WHEN ProcPDV = 8 THEN PorezUkupan ELSE 0 END AS Porez8 "
+        "FROM (SELECT r.*, CASE WHEN r.HRabat = 0 THEN r.ListUkupno - r.Osnovica "
+        "                  ELSE round_money(divide(r.Osnovica * COALESCE(r.ProcPDV, 0), 100)) END AS PorezUkupan "
+        "      FROM (SELECT i.Oznaka, i.Broj, i.Rbr, i.InvBroj, i.NazivArtikla AS Naziv, i.Kolicina, i.Cena, i.Rabat, i.HRabat, "
+        "                   i.ProcPDV, i.JedMere, round_money(i.RabatProc) AS RabatProc, round_money(i.Osnovica) AS Osnovica, "
+        "                   round_money(divide(i.Osnovica, i.Kolicina)) AS CenaNeto, round_money(i.Porez) AS ListPorez, "
+        "                   round_money(i.CenaSaPDV) AS ListCenaSaPDV, round_money(i.UkupnoSaPDV) AS ListUkupno "
+        "            FROM (SELECT s.*, a.Naziv AS NazivArtikla, a.InvBroj, a.JedMere, ")
+    + ItemFigures
+    + QStringLiteral(" FROM _FaktStav s INNER JOIN _Artikli a ON a.Sifra = s.SifArt "
+                     "WHERE s.Oznaka = CAST(:Oznaka AS INTEGER) AND s.Broj = CAST(:Broj AS INTEGER)) i) r) t "
+                     "ORDER BY Rbr");
 
 // A detail list: both of the header's @Oznaka and @Broj given, that header's rows;
 // neither given, every row, for a dataset that follows its master and narrows
@@ -276,6 +284,10 @@ void registerLists()
     // follow from them (the sum of the bases is the value less both rebates,
     // the margin the sum of the bases less the lots' purchase prices), and a
     // narrowed list (one invoice refreshed) groups that invoice's items only.
+    // An item's factors are never missing (the columns are NOT NULL), so the sum
+    // of second rebates needs no default; over no items every sum but the
+    // payments' has no value. The screen orders the rows: a server-side sort of
+    // 50 000 wide rows cost PostgreSQL a fifth of the time.
     Procedure faktLista = Procedure::query(
         QStringLiteral("FaktLista"),
         QStringLiteral(
@@ -291,8 +303,7 @@ void registerLists()
             "             f.Napomena, f.Magacin, f.TipPosla, f.Radnik, "
             "             AVG(s.Cena) AS SumCena, SUM(s.Kolicina) AS SumKolicina, SUM(s.Kolicina * s.Cena) AS SumVrednost, "
             "             SUM(s.Rabat) AS SumRabat, "
-            "             divide(SUM(CASE WHEN s.Rbr IS NOT NULL THEN COALESCE(s.Cena * s.Kolicina * s.HRabat, 0) END), 100) "
-            "             AS SumaHRabatVr, "
+            "             divide(SUM(s.Cena * s.Kolicina * s.HRabat), 100) AS SumaHRabatVr, "
             "             SUM((k.FaktCena - k.Rabat + k.ZavTros) * s.Kolicina) AS SumNabavno "
             "      FROM _Fakt f "
             "      LEFT JOIN _FaktStav s ON s.Oznaka = f.Oznaka AND s.Broj = f.Broj "
@@ -301,8 +312,7 @@ void registerLists()
             "      GROUP BY f.Oznaka, f.Broj) g "
             "LEFT JOIN _Partner p ON p.Sifra = g.Partner "
             "LEFT JOIN _Magacin m ON m.Sifra = g.Magacin "
-            "LEFT JOIN _Radnici r ON r.Sifra = g.Radnik "
-            "ORDER BY g.Oznaka, g.Broj"));
+            "LEFT JOIN _Radnici r ON r.Sifra = g.Radnik"));
     faktLista.param(QStringLiteral("@TipPosla"), integer).key(QStringLiteral("Oznaka;Broj"));
     ProcedureCatalog::add(decimals(faktLista, {QStringLiteral("SumCena"), QStringLiteral("SumKolicina"), QStringLiteral("SumVrednost"),
                                                QStringLiteral("SumRabat"), QStringLiteral("SumOsnovica"), QStringLiteral("SumUplate"),

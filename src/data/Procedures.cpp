@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "DocumentProcedures.h"
+#include "ReportQueries.h"
 #include "Schema.h"
 
 #include <QDate>
@@ -345,6 +346,8 @@ void ensureCommon()
     started = true;
     declareCommon();
     registerDocumentProcedures();
+    for (const Procedure &p : reportProcedures())
+        addChecked(p);
 }
 
 } // namespace

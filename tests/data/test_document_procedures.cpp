@@ -8,6 +8,7 @@
 #include "data/Routines.h"
 
 #include <QDate>
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <optional>
 #include <string>
@@ -61,6 +62,12 @@ protected:
     Lines rows(const QString &name, const QVariantMap &params, const QString &columns)
     {
         return rows(call(name, params), columns.split(QLatin1Char(',')));
+    }
+    // For a list whose order the screen sets, not the statement.
+    static Lines sorted(Lines l)
+    {
+        std::sort(l.begin(), l.end());
+        return l;
     }
     static QStringList names(const RowStore &rs)
     {
@@ -148,11 +155,12 @@ TEST_P(DocumentProceduresTest, TheLotsInStockOfABusinessLineOrNarrowedToAnArticl
         {"second items of any receipt", {{"@Rbr", 2}}, {"1|2|2|1|2.00", "1|3|2|3|1.00"}},
         {"a lot of another line", {{"@TipPosla", 1}, {"@Oznaka", 1}, {"@Broj", 3}, {"@Rbr", 1}}, {}},
     };
+    // In no particular order: the chooser sorts them itself.
     for (const Case &c : cases)
-        EXPECT_EQ(rows(QStringLiteral("sp_NaStanju"), c.params, cols), c.expected) << c.what;
+        EXPECT_EQ(sorted(rows(QStringLiteral("sp_NaStanju"), c.params, cols)), c.expected) << c.what;
 
     // The lot as the chooser shows it: its receipt, supplier and the rate it was bought at.
-    const RowStore rs = call(QStringLiteral("sp_NaStanju"), {{"@TipPosla", 1}});
+    const RowStore rs = call(QStringLiteral("sp_NaStanju"), {{"@TipPosla", 1}, {"@Broj", 1}, {"@Rbr", 1}});
     EXPECT_EQ(rows(rs, QStringLiteral("Naziv,Pakovanje,JedMere,KatBroj,InvBroj,DevCena,FaktCena,Rabat,ZavTros,ProdCena,RokTrajanja,"
                                       "NazivDokumenta,Ulaz,NazivPartnera,Partner,NazivPosla,Posao,NazivMagacina,DatFakture,DatKalkul,"
                                       "DatValute,SifDev,IntDok,Kurs")
@@ -161,7 +169,7 @@ TEST_P(DocumentProceduresTest, TheLotsInStockOfABusinessLineOrNarrowedToAnArticl
               "Čaj|20 kesica|kom|K-1|I-1|0.68|78.00|2.00|4.00|100.00|2025-06-30|Kalkulacija|1|Dobavljač d.o.o.|1|"
               "Veleprodaja|1|Magacin 01|2024-03-05|2024-03-06|2024-04-05|EUR|UL-1|117.500");
     // A receipt without a currency was bought at no rate.
-    EXPECT_EQ(rows(rs, {QStringLiteral("Broj"), QStringLiteral("Kurs")}).at(1), "2|");
+    EXPECT_EQ(rows(QStringLiteral("sp_NaStanju"), {{"@Broj", 2}, {"@Rbr", 1}}, QStringLiteral("Broj,Kurs")), Lines({"2|"}));
 }
 
 TEST_P(DocumentProceduresTest, OneLotIsShownWhateverItsStock)
@@ -295,14 +303,15 @@ TEST_P(DocumentProceduresTest, InvoiceListRunningTotals)
     // 2/2: no items: no sums, and no payments either.
     // 2/4: 3 x 90 + 0.5 x 3.33 = 271.665; average (90 + 3.33) / 2 = 46.665;
     //      margin 271.665 - (3 x 60 + 0.5 x 7) = 88.165 (halves rounded away from zero).
-    EXPECT_EQ(rows(QStringLiteral("FaktLista"), {{"@TipPosla", 1}}, cols),
+    // The list's own order is the screen's to set.
+    EXPECT_EQ(sorted(rows(QStringLiteral("FaktLista"), {{"@TipPosla", 1}}, cols)),
               Lines({"2|1|44.17|14.00|639.98|29.00|599.98|150.00|11.00|155.98",
                            "2|2||||||0.00||",
                            "2|4|46.67|3.50|271.67|0.00|271.67|0.00|0.00|88.17"}));
     // 2/3: 2 x 10, purchase 2 x 6.
     EXPECT_EQ(rows(QStringLiteral("FaktLista"), {{"@TipPosla", 2}}, cols),
               Lines({"2|3|10.00|2.00|20.00|0.00|20.00|0.00|0.00|8.00"}));
-    EXPECT_EQ(rows(QStringLiteral("FaktLista"), {{"@TipPosla", 1}}, QStringLiteral("IntDok,NazivPartnera,NazivMagacina,NazivRadnika,DatValute")),
+    EXPECT_EQ(sorted(rows(QStringLiteral("FaktLista"), {{"@TipPosla", 1}}, QStringLiteral("IntDok,NazivPartnera,NazivMagacina,NazivRadnika,DatValute"))),
               Lines({"R-15|Kupac O'Brien|Magacin 01|Ana Anić|2024-04-10",
                            "R-16|Kupac O'Brien|Magacin 01|Ana Anić|2024-03-16",
                            "R-17|Kupac O'Brien|Magacin 01||2024-03-20"}));

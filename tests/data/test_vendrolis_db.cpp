@@ -8,6 +8,7 @@
 #include "data/Schema.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -255,7 +256,9 @@ TEST_P(VendrolisDbCallTest, RowsPrintAsCsvWithAHeaderOfColumnNames)
     for (const Case &c : cases) {
         const ToolRun r = call(QString::fromLatin1(c.name), c.params);
         ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err.toStdString();
-        const Csv got = csvRows(r.out);
+        Csv got = csvRows(r.out);
+        if (got.size() > 2)
+            std::sort(got.begin() + 1, got.end()); // lists the screens order themselves come in the engine's order
         if (c.whole) {
             EXPECT_EQ(got, c.expected) << c.name;
             continue;
