@@ -24,7 +24,7 @@ void add(const QString &className, Factory factory)
 TcMain *create(const QString &className, QWidget *parent)
 {
     const auto it = factories().constFind(className);
-    return it == factories().constEnd() ? nullptr : it.value()(parent);
+    return it == factories().constEnd() || !it.value() ? nullptr : it.value()(parent);
 }
 
 bool exists(const QString &className)
@@ -46,6 +46,11 @@ bool openModal(const QString &className, QWidget *parent)
     }
     form->exec();
     return true;
+}
+
+Factory factory(const QString &className)
+{
+    return factories().value(className);
 }
 
 QStringList names()

@@ -21,6 +21,8 @@ void add(const QString &className)
 // Nothing when no library added that screen.
 TcMain *create(const QString &className, QWidget *parent = nullptr);
 bool exists(const QString &className);
+// The factory added under that name (empty when none), e.g. to put it back later.
+Factory factory(const QString &className);
 // Creates the screen, shows it modally and destroys it. A screen the program does
 // not have yet says so; false then.
 bool openModal(const QString &className, QWidget *parent = nullptr);

@@ -1,14 +1,19 @@
 #include "c_CxGrid.h"
 
+#include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/Global.h"
+#include "data/IniFile.h"
 #include "data/Routines.h"
+#include "framework/Screens.h"
 #include "framework/ShapedButtons.h"
 #include "framework/SpreadsheetExport.h"
 #include "framework/YUDlg.h"
+#include "framework/frm_LookUp.h"
 
 #include <QDir>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -32,6 +37,104 @@ QSplitter *skyBlueSplitter(Qt::Orientation o, int handle, QWidget *parent, const
     return s;
 }
 } // namespace
+
+QList<ReportColumn> reportColumns(std::initializer_list<ColumnSpec> specs)
+{
+    QList<ReportColumn> out;
+    for (const ColumnSpec &c : specs)
+        out << ReportColumn{.field = QString::fromLatin1(c.field),
+                            .caption = c.caption ? QString::fromUtf8(c.caption) : QString(),
+                            .style = c.style,
+                            .sum = c.sum,
+                            .unformatted = c.unformatted};
+    return out;
+}
+
+QString ReportLayoutFile(const QString &name)
+{
+    return AppFolder + QStringLiteral("Izvestaji/") + name + QStringLiteral(".ini");
+}
+
+void LoadReportLayout(ReportGrid *grid, const QString &name)
+{
+    try {
+        grid->loadLayout(ReportLayoutFile(name));
+    } catch (const std::exception &) {
+    }
+}
+
+void SaveReportLayout(const ReportGrid *grid, const QString &name)
+{
+    if (!QDir().mkpath(AppFolder + QStringLiteral("Izvestaji")))
+        return;
+    try {
+        grid->saveLayout(ReportLayoutFile(name));
+    } catch (const std::exception &) {
+    }
+}
+
+void ExportReportGrid(QWidget *parent, const ReportGrid *grid, const QString &fileName, const QString &title)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = AskReportSavePath(parent, QDir(folder).filePath(fileName + QStringLiteral(".xlsx")));
+    if (path.isEmpty())
+        return;
+    WaitCursor wait;
+    QString failure;
+    try {
+        grid->exportTo(path, SpreadsheetSheetName(title));
+        if (!OpenSpreadsheet(path))
+            failure = QStringLiteral("Datoteka %1 nije mogla da se otvori").arg(path);
+    } catch (const std::exception &e) {
+        failure = reasonOf(e);
+    }
+    wait.release();
+    if (!failure.isEmpty())
+        YUMessageDlg(ReportExportFailureText(failure), MsgDlgType::Warning, mbOK);
+}
+
+namespace {
+void openDocumentScreen(QWidget *parent, const QString &screen)
+{
+    // The wait cursor is for finding the screen, not for the time it is open.
+    WaitCursor wait;
+    std::unique_ptr<TcMain> form(Screens::create(screen, parent));
+    wait.release();
+    if (!form) {
+        Screens::reportMissing(screen);
+        return;
+    }
+    form->exec();
+}
+} // namespace
+
+void OpenInvoiceScreen(QWidget *parent, const QString &caller, const QString &broj, const QString &oznaka)
+{
+    CallerFormName = caller;
+    InvoiceToOpenBroj = broj;
+    InvoiceToOpenOznaka = oznaka;
+    openDocumentScreen(parent, QStringLiteral("TfFakt"));
+}
+
+void OpenReceiptScreen(QWidget *parent, const QString &caller, const QString &broj, const QString &oznaka)
+{
+    CallerFormName = caller;
+    ReceiptToOpenBroj = broj;
+    ReceiptToOpenOznaka = oznaka;
+    openDocumentScreen(parent, QStringLiteral("TfKalkul"));
+}
+
+QString FocusedText(const ReportGrid *grid, const QString &field)
+{
+    const Dataset *ds = grid->dataset();
+    const int row = grid->focusedViewRow();
+    if (!ds || !ds->isActive() || row < 0 || row >= ds->loadedRecordCount())
+        return QString();
+    const int col = ds->fieldIndex(field);
+    if (col < 0 || ds->isNullAt(row, col))
+        return QString();
+    return ds->valueAt(row, col).toString();
+}
 
 QString ReportExportFailureText(const QString &reason)
 {
@@ -168,7 +271,77 @@ QWidget *TcCxGrid::parameterPanel()
 
 QString TcCxGrid::layoutFile() const
 {
-    return AppFolder + QStringLiteral("Izvestaji/") + objectName() + QStringLiteral(".ini");
+    return ReportLayoutFile(objectName());
+}
+
+void TcCxGrid::addParameter(const QString &caption, QWidget *control, int row, int column)
+{
+    if (!m_params) {
+        m_params = new QGridLayout(parameterPanel());
+        m_params->setContentsMargins(8, 6, 8, 6);
+        m_params->setHorizontalSpacing(6);
+        m_params->setColumnStretch(8, 1);
+    }
+    if (!caption.isEmpty()) {
+        auto *l = new QLabel(caption, parameterPanel());
+        l->setBuddy(control);
+        m_params->addWidget(l, row, column * 2, Qt::AlignRight);
+    }
+    m_params->addWidget(control, row, column * 2 + 1, Qt::AlignLeft);
+}
+
+void TcCxGrid::addMonthPickers()
+{
+    frmOdMeseca = new TfrmIzvestajLookUp(parameterPanel(), QStringLiteral("frmOdMeseca"));
+    frmDoMeseca = new TfrmIzvestajLookUp(parameterPanel(), QStringLiteral("frmDoMeseca"));
+    for (TfrmIzvestajLookUp *f : {frmOdMeseca, frmDoMeseca}) {
+        SetLookUp(f, QStringLiteral("Sifra"), QStringLiteral("Naziv"), QStringLiteral("_Meseci"));
+        f->setListSource(dmPodaci->adsMeseci);
+        f->sbLook->hide();
+    }
+    addParameter(QStringLiteral("Od meseca:"), frmOdMeseca, 0, 0);
+    addParameter(QStringLiteral("Do meseca:"), frmDoMeseca, 1, 0);
+    Button2 = new QPushButton(QStringLiteral("Prikaži po mesecima"), parameterPanel());
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setToolTip(QStringLiteral("Kliknite na ovo dugme da biste dobili izveštaj po mesecima"));
+    addParameter(QString(), Button2, 2, 0);
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded(this, [this] { loadStep(); }); });
+}
+
+void TcCxGrid::addDateRange(bool onChange)
+{
+    dedOdDatuma = new ReportDateEdit(parameterPanel());
+    dedOdDatuma->setObjectName(QStringLiteral("dedOdDatuma"));
+    dedDoDatuma = new ReportDateEdit(parameterPanel());
+    dedDoDatuma->setObjectName(QStringLiteral("dedDoDatuma"));
+    addParameter(QStringLiteral("Od datuma:"), dedOdDatuma, 0, 1);
+    addParameter(QStringLiteral("Do datuma:"), dedDoDatuma, 1, 1);
+    for (ReportDateEdit *d : {dedOdDatuma, dedDoDatuma}) {
+        d->setMinimumWidth(110);
+        connect(d, &ReportDateEdit::left, this, [this] { guarded(this, [this] { loadStep(); }); });
+        if (onChange)
+            connect(d, &ReportDateEdit::valueChanged, this, [this] { guarded(this, [this] { loadStep(); }); });
+    }
+}
+
+void TcCxGrid::clearMonthPickers()
+{
+    for (TfrmIzvestajLookUp *f : {frmOdMeseca, frmDoMeseca})
+        if (f)
+            f->setCode(QString());
+    if (!dmPodaci->adsMeseci->isActive())
+        dmPodaci->adsMeseci->open();
+}
+
+QVariant TcCxGrid::monthBound(TfrmIzvestajLookUp *picker)
+{
+    const QString code = picker ? picker->code() : QString();
+    return code.isEmpty() ? QVariant() : QVariant(code);
+}
+
+void TcCxGrid::openInvoice(const QString &broj, const QString &oznaka)
+{
+    OpenInvoiceScreen(this, objectName(), broj, oznaka);
 }
 
 bool TcCxGrid::loadReport(const std::function<void()> &load)
@@ -191,15 +364,14 @@ bool TcCxGrid::loadReport(const std::function<void()> &load)
 
 void TcCxGrid::FormShow()
 {
+    const bool seenBefore = !ReadIniString(objectName(), QStringLiteral("Status"), QString()).isEmpty();
     TcMain::FormShow();
+    if (m_maximised && !seenBefore)
+        setWindowState(windowState() | Qt::WindowMaximized);
     Dataset *ds = dataset();
     if (ds && !ds->isActive())
         loadReport([ds] { ds->open(); });
-    // A damaged layout file is only a layout lost: the report opens all the same.
-    try {
-        cxGrid1->loadLayout(layoutFile());
-    } catch (const std::exception &) {
-    }
+    LoadReportLayout(cxGrid1, objectName());
     if (!Panel1->isHidden()) {
         Panel1->hide();
         aOpcijeExecute();
@@ -210,14 +382,7 @@ void TcCxGrid::FormShow()
 void TcCxGrid::FormClose()
 {
     TcMain::FormClose();
-    // The layout goes where the folder is or can be made; else it is not kept.
-    const QString folder = AppFolder + QStringLiteral("Izvestaji");
-    if (QDir().mkpath(folder)) {
-        try {
-            cxGrid1->saveLayout(layoutFile());
-        } catch (const std::exception &) {
-        }
-    }
+    SaveReportLayout(cxGrid1, objectName());
     if (Dataset *ds = dataset())
         ds->close();
 }
@@ -258,22 +423,7 @@ void TcCxGrid::CheckListBox1ClickCheck(int item)
 
 void TcCxGrid::aExcelExecute()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = AskReportSavePath(this, QDir(folder).filePath(objectName() + QStringLiteral(".xlsx")));
-    if (path.isEmpty())
-        return;
-    WaitCursor wait;
-    QString failure;
-    try {
-        cxGrid1->exportTo(path, SpreadsheetSheetName(windowTitle()));
-        if (!OpenSpreadsheet(path))
-            failure = QStringLiteral("Datoteka %1 nije mogla da se otvori").arg(path);
-    } catch (const std::exception &e) {
-        failure = reasonOf(e);
-    }
-    wait.release();
-    if (!failure.isEmpty())
-        YUMessageDlg(ReportExportFailureText(failure), MsgDlgType::Warning, mbOK);
+    ExportReportGrid(this, cxGrid1, objectName(), windowTitle());
 }
 
 void TcCxGrid::aRefreshExecute()

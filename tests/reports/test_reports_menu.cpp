@@ -4,6 +4,7 @@
 #include "framework/Screens.h"
 #include "reports/f_Izvestaj.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -123,6 +124,11 @@ TEST_F(ReportsMenu, ButtonsActionsAndKeysAreThoseOfTheTable)
 TEST_F(ReportsMenu, AReportNotBuiltYetSaysSoAndTheMenuIsRegistered)
 {
     EXPECT_TRUE(Screens::exists(QStringLiteral("TfIzvestaji")));
+    // Every report is built now: one is taken away for the time of this test.
+    const QString name = QStringLiteral("TfIzvGrupPoArtPoStanju");
+    const Screens::Factory real = Screens::factory(name);
+    Screens::add(name, [](QWidget *) -> TcMain * { return nullptr; });
+    const auto putBack = qScopeGuard([&] { Screens::add(name, real); });
     press(Qt::Key_F9);
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log.last(), QStringLiteral("Ovaj deo programa još nije ugrađen."));

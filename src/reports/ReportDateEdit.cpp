@@ -1,0 +1,45 @@
+#include "ReportDateEdit.h"
+
+#include "data/Format.h"
+
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+ReportDateEdit::ReportDateEdit(QWidget *parent) : NullableDateEdit(parent)
+{
+    connect(this, &NullableDateEdit::dateChanged, this, [this] { take(); });
+    connect(this, &NullableDateEdit::editingFinished, this, [this] {
+        if (!isEmpty() && !date().isValid()) {
+            const QSignalBlocker block(this);
+            lineEdit()->setText(m_value.isValid() ? Format::date(m_value) : QString());
+        }
+        take();
+        emit left();
+    });
+}
+
+void ReportDateEdit::take()
+{
+    QDate now;
+    if (!isEmpty()) {
+        now = date();
+        if (!now.isValid())
+            return; // not a date (yet): nothing changes
+    }
+    if (now == m_value)
+        return;
+    m_value = now;
+    emit valueChanged();
+}
+
+QVariant ReportDateEdit::parameter() const
+{
+    return m_value.isValid() ? QVariant(m_value.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+}
+
+void ReportDateEdit::reset()
+{
+    const QSignalBlocker block(this);
+    clear();
+    m_value = QDate();
+}

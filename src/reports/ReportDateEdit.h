@@ -1,0 +1,25 @@
+#pragma once
+#include "framework/DbControls.h"
+
+// A report's date bound: empty, or a whole valid date. Typing that is not (yet) a
+// date is never a bound: the value changes only when the text becomes a date or
+// is emptied, and leaving the edit with a date that cannot be (31.02.2024) or a
+// half-typed one puts back the last value it held.
+class ReportDateEdit : public NullableDateEdit {
+    Q_OBJECT
+public:
+    explicit ReportDateEdit(QWidget *parent = nullptr);
+    QDate value() const { return m_value; } // invalid when empty
+    // The bound as the report procedures take it: "yyyy-mm-dd", or null.
+    QVariant parameter() const;
+    // Empties it without a change being reported.
+    void reset();
+
+signals:
+    void valueChanged(); // a new date typed or picked, or the edit emptied
+    void left();         // the edit was left (after any correction)
+
+private:
+    void take();
+    QDate m_value;
+};
