@@ -5,9 +5,10 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-ReportDateEdit::ReportDateEdit(QWidget *parent) : NullableDateEdit(parent)
+ReportDateEdit::ReportDateEdit(QWidget *parent, bool onChange) : NullableDateEdit(parent)
 {
-    connect(this, &NullableDateEdit::dateChanged, this, [this] { take(); });
+    if (onChange)
+        connect(this, &NullableDateEdit::dateChanged, this, [this] { take(); });
     connect(this, &NullableDateEdit::editingFinished, this, [this] {
         if (!isEmpty() && !date().isValid()) {
             const QSignalBlocker block(this);

@@ -2,13 +2,14 @@
 #include "framework/DbControls.h"
 
 // A report's date bound: empty, or a whole valid date. Typing that is not (yet) a
-// date is never a bound: the value changes only when the text becomes a date or
-// is emptied, and leaving the edit with a date that cannot be (31.02.2024) or a
-// half-typed one puts back the last value it held.
+// date is never a bound, and leaving the edit with a date that cannot be
+// (31.02.2024) or a half-typed one puts back the last value it held. The value
+// is taken as the text becomes a date or is emptied (`onChange`), or else only
+// when the edit is left.
 class ReportDateEdit : public NullableDateEdit {
     Q_OBJECT
 public:
-    explicit ReportDateEdit(QWidget *parent = nullptr);
+    explicit ReportDateEdit(QWidget *parent = nullptr, bool onChange = true);
     QDate value() const { return m_value; } // invalid when empty
     // The bound as the report procedures take it: "yyyy-mm-dd", or null.
     QVariant parameter() const;

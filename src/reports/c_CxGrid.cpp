@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -222,6 +223,13 @@ TcCxGrid::TcCxGrid(QWidget *parent) : TcMain(parent)
     Splitter2->setSizes({73, 520});
 }
 
+TcCxGrid::~TcCxGrid()
+{
+    // A window going away loses its focus: a date edit left then must not load.
+    for (ReportDateEdit *d : findChildren<ReportDateEdit *>())
+        d->disconnect(this);
+}
+
 QAction *TcCxGrid::makeAction(const char *name, const QString &caption, const QString &hint, QKeySequence key)
 {
     auto *a = new QAction(caption, this);
@@ -310,16 +318,16 @@ void TcCxGrid::addMonthPickers()
 
 void TcCxGrid::addDateRange(bool onChange)
 {
-    dedOdDatuma = new ReportDateEdit(parameterPanel());
+    dedOdDatuma = new ReportDateEdit(parameterPanel(), onChange);
     dedOdDatuma->setObjectName(QStringLiteral("dedOdDatuma"));
-    dedDoDatuma = new ReportDateEdit(parameterPanel());
+    dedDoDatuma = new ReportDateEdit(parameterPanel(), onChange);
     dedDoDatuma->setObjectName(QStringLiteral("dedDoDatuma"));
     addParameter(QStringLiteral("Od datuma:"), dedOdDatuma, 0, 1);
     addParameter(QStringLiteral("Do datuma:"), dedDoDatuma, 1, 1);
     for (ReportDateEdit *d : {dedOdDatuma, dedDoDatuma}) {
         d->setMinimumWidth(110);
         connect(d, &ReportDateEdit::left, this, [this] { guarded(this, [this] { loadStep(); }); });
-        if (onChange)
+        if (onChange) // else the value is taken as the edit is left
             connect(d, &ReportDateEdit::valueChanged, this, [this] { guarded(this, [this] { loadStep(); }); });
     }
 }

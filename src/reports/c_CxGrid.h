@@ -32,6 +32,7 @@ class TcCxGrid : public TcMain {
     Q_OBJECT
 public:
     explicit TcCxGrid(QWidget *parent = nullptr);
+    ~TcCxGrid() override;
 
     QWidget *Panel2;             // the button row
     QWidget *fcButtonGroup1;

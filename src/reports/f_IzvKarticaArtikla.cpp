@@ -7,6 +7,7 @@
 #include "framework/ShapedButtons.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QSplitter>
@@ -207,6 +208,7 @@ TfIzvKarticaArtikla::TfIzvKarticaArtikla(QWidget *parent) : TcMain(parent)
 
 TfIzvKarticaArtikla::~TfIzvKarticaArtikla()
 {
+    dgUlazRok->disconnect(this);
     for (ReportGrid *g : {dbgUlaz, dbgIzlaz, dgUlazRok, dgIzlazRok})
         if (Dataset *ds = g->dataset())
             ds->close();
@@ -230,10 +232,10 @@ bool TfIzvKarticaArtikla::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::FocusIn) {
         for (ReportGrid *g : {dbgUlaz, dgUlazRok})
-            if (o == g->view())
+            if (g && o == g->view())
                 dbgUlazEnter(g);
         for (ReportGrid *g : {dbgIzlaz, dgIzlazRok})
-            if (o == g->view())
+            if (g && o == g->view())
                 dbgIzlazEnter(g);
     }
     return TcMain::eventFilter(o, e);

@@ -2,6 +2,7 @@
 #include "ReportGrid.h"
 #include "framework/c_Main.h"
 
+#include <QHash>
 #include <QPointer>
 
 class QTabWidget;
@@ -25,7 +26,7 @@ public:
     QHash<QString, QLabel *> headerTexts; // by the field each shows
     QTabWidget *PageControl3;
     QWidget *tsSpisakDok, *tsIzlaziPoUlazu;
-    ReportGrid *dbgUlaz, *dbgIzlaz, *dgUlazRok, *dgIzlazRok;
+    ReportGrid *dbgUlaz = nullptr, *dbgIzlaz = nullptr, *dgUlazRok = nullptr, *dgIzlazRok = nullptr;
     QAction *aFirst, *aLast, *aNext, *aPrevious, *aKal, *aExit, *aFakture, *aExcel;
 
     void FormShow() override;

@@ -26,12 +26,19 @@ protected:
     {
         for (const char *name : {"TfUplateGrupPoPart", "TfIzvSpisakZaglavljaFaktura", "TfIzvSpisakFaktura"}) {
             const QString n = QString::fromLatin1(name);
+            real.insert(n, Screens::factory(n));
             Screens::add(n, [n](QWidget *parent) -> TcMain * { return new FakeReport(n, parent); });
         }
         FakeReport::made.clear();
         menu = std::make_unique<TfIzvestaji>();
     }
-    void TearDown() override { menu.reset(); }
+    void TearDown() override
+    {
+        menu.reset();
+        // The real reports again, for the tests that follow in this program.
+        for (auto it = real.cbegin(); it != real.cend(); ++it)
+            Screens::add(it.key(), it.value());
+    }
     void press(Qt::Key key)
     {
         ASSERT_TRUE(showActive(menu.get()));
@@ -41,6 +48,7 @@ protected:
     ScopedAppFolder folder;
     MessageLog log;
     std::unique_ptr<TfIzvestaji> menu;
+    QHash<QString, Screens::Factory> real;
 };
 
 TEST_F(ReportsMenu, KeysOpenTheirReportsOnceEach)
@@ -126,9 +134,9 @@ TEST_F(ReportsMenu, AReportNotBuiltYetSaysSoAndTheMenuIsRegistered)
     EXPECT_TRUE(Screens::exists(QStringLiteral("TfIzvestaji")));
     // Every report is built now: one is taken away for the time of this test.
     const QString name = QStringLiteral("TfIzvGrupPoArtPoStanju");
-    const Screens::Factory real = Screens::factory(name);
+    const Screens::Factory built = Screens::factory(name);
     Screens::add(name, [](QWidget *) -> TcMain * { return nullptr; });
-    const auto putBack = qScopeGuard([&] { Screens::add(name, real); });
+    const auto putBack = qScopeGuard([&] { Screens::add(name, built); });
     press(Qt::Key_F9);
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log.last(), QStringLiteral("Ovaj deo programa još nije ugrađen."));
