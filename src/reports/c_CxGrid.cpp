@@ -289,6 +289,8 @@ void TcCxGrid::addParameter(const QString &caption, QWidget *control, int row, i
         m_params->setContentsMargins(8, 6, 8, 6);
         m_params->setHorizontalSpacing(6);
         m_params->setColumnStretch(8, 1);
+        m_params->setRowStretch(3, 1); // the controls stand at the top
+
     }
     if (!caption.isEmpty()) {
         auto *l = new QLabel(caption, parameterPanel());
