@@ -498,6 +498,43 @@ TEST_P(ReportScreens, PaymentsFollowTheDueDateAndSumTheirAmounts)
     }
 }
 
+TEST_P(ReportScreens, AFailedLoadSaysSoWhileTheCurrencySwitchLeavesItToTheProgram)
+{
+    auto *payments = show<TfUplatePoStavkamaDok>();
+    auto *items = show<TfIzvSpisakFaktura>();
+    conn().exec(QStringLiteral("ALTER TABLE _FaktUplate RENAME TO _FaktUplateStare"));
+    conn().exec(QStringLiteral("ALTER TABLE _ValutaDatum RENAME TO _ValutaDatumStare"));
+    const auto restore = [&] {
+        conn().exec(QStringLiteral("ALTER TABLE _FaktUplateStare RENAME TO _FaktUplate"));
+        conn().exec(QStringLiteral("ALTER TABLE _ValutaDatumStare RENAME TO _ValutaDatum"));
+    };
+    auto back = qScopeGuard(restore);
+
+    // A date typed: the load fails, and the window says why in place of the rows.
+    ASSERT_TRUE(activate(payments));
+    typeDate(payments->dtpDatum, QStringLiteral("30.06.2026"));
+    EXPECT_FALSE(payments->loaded());
+    EXPECT_TRUE(payments->lblGreska->text().startsWith(QStringLiteral("Izveštaj nije učitan: "))) << str(payments->lblGreska->text());
+    EXPECT_EQ(payments->cxGrid1->model()->rowCount(), 0);
+    EXPECT_TRUE(messages.isEmpty());
+
+    // The currency switch is not a load: its failure reaches the program's handler.
+    ASSERT_TRUE(activate(items));
+    pick(items->frmIzvestajLookUp1, QStringLiteral("EUR"));
+    QTest::mouseClick(items->Button1, Qt::LeftButton);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(QApplication::overrideCursor());
+
+    // Back again, the next load clears the message.
+    back.dismiss();
+    restore();
+    ASSERT_TRUE(activate(payments));
+    typeDate(payments->dtpDatum, QString());
+    EXPECT_TRUE(payments->loaded());
+    EXPECT_FALSE(payments->lblGreska->isVisible());
+    EXPECT_GT(payments->cxGrid1->model()->rowCount(), 0);
+}
+
 // ---------------------------------------------------------------- the article card
 
 TEST_P(ReportScreens, CardWalksTheRowsInTheOrderTheReportShows)
