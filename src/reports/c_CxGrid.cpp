@@ -28,6 +28,8 @@ QString reasonOf(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+} // namespace
+
 QSplitter *skyBlueSplitter(Qt::Orientation o, int handle, QWidget *parent, const QString &name)
 {
     auto *s = new QSplitter(o, parent);
@@ -37,7 +39,6 @@ QSplitter *skyBlueSplitter(Qt::Orientation o, int handle, QWidget *parent, const
     s->setStyleSheet(QStringLiteral("QSplitter::handle { background: #87ceeb; }"));
     return s;
 }
-} // namespace
 
 QList<ReportColumn> reportColumns(std::initializer_list<ColumnSpec> specs)
 {

@@ -102,6 +102,8 @@ private:
     bool m_maximised = false;
 };
 
+// The reports' sky-blue splitter, `handle` pixels wide.
+QSplitter *skyBlueSplitter(Qt::Orientation o, int handle, QWidget *parent, const QString &name);
 // What a failed workbook export says.
 QString ReportExportFailureText(const QString &reason);
 // The save dialog, the workbook and its opening, and the one message on failure.

@@ -17,18 +17,9 @@
 namespace {
 const QString Caller = QStringLiteral("fIzvKarticaArtikla");
 
-QSplitter *skyBlue(Qt::Orientation o, QWidget *parent)
-{
-    auto *s = new QSplitter(o, parent);
-    s->setHandleWidth(6);
-    s->setChildrenCollapsible(false);
-    s->setStyleSheet(QStringLiteral("QSplitter::handle { background: #87ceeb; }"));
-    return s;
-}
-
 QList<ReportColumn> inputColumns()
 {
-    QList<ReportColumn> c = reportColumns({
+    return reportColumns({
         {"Rbr"}, {"IntDok", "Int. dok."}, {"DatFakture", "Dat. fakture"}, {"DatValute", "Dat. valute"},
         {"SifraPartnera", "Šifra partnera"}, {"NazivPartnera", "Naziv partnera"}, {"Pib"}, {"Adresa"}, {"Mesto"},
         {"HRabat"}, {"Kolicina", "Količina", 0, true}, {"DevCena", "Dev. cena"}, {"DevVrednost", "Dev. vrednost", 0, true},
@@ -39,7 +30,6 @@ QList<ReportColumn> inputColumns()
         {"NazivTarife", "Naziv tarife"}, {"NazivPosla", "Naziv posla"}, {"NazivVrsteDok", "Naziv vrste dok."},
         {"NazivMagacina", "Naziv magacina"}, {"KupljenoPoKursu", "Kupljeno po kursu", 0, false, true},
     });
-    return c;
 }
 
 QList<ReportColumn> outputColumns()
@@ -66,11 +56,18 @@ const struct {
     {"Pakovanje:", "Pakovanje"},        {"Šif. art.:", "SifArt"},
 };
 
-QString quantityText(const ReportGrid *g)
+// The first footer sum of a list, its quantity; 0 without rows.
+Decimal quantity(const ReportGrid *g)
 {
     const int c = g->columnOfField(QStringLiteral("Kolicina"));
     const std::optional<Decimal> v = c >= 0 ? g->model()->sum(c) : std::nullopt;
-    return Format::plainNumber(v ? v->toDouble() : 0.0);
+    return v ? *v : Decimal();
+}
+
+// "1234,5": no thousands, as many decimals as it has.
+QString plain(const Decimal &d)
+{
+    return Format::plainNumber(d.toDouble());
 }
 } // namespace
 
@@ -152,8 +149,7 @@ TfIzvKarticaArtikla::TfIzvKarticaArtikla(QWidget *parent) : TcMain(parent)
     head->setColumnStretch(5, 1);
     head->setColumnStretch(8, 1);
 
-    auto *split = skyBlue(Qt::Vertical, this);
-    split->setObjectName(QStringLiteral("Splitter1"));
+    auto *split = skyBlueSplitter(Qt::Vertical, 6, this, QStringLiteral("Splitter1"));
     split->addWidget(Panel1);
     PageControl3 = new QTabWidget(split);
     PageControl3->setObjectName(QStringLiteral("PageControl3"));
@@ -178,7 +174,7 @@ TfIzvKarticaArtikla::TfIzvKarticaArtikla(QWidget *parent) : TcMain(parent)
     for (auto [tab, top, bottom] : {std::tuple{tsSpisakDok, &dbgUlaz, &dbgIzlaz}, {tsIzlaziPoUlazu, &dgUlazRok, &dgIzlazRok}}) {
         auto *v = new QVBoxLayout(tab);
         v->setContentsMargins(0, 0, 0, 0);
-        auto *s = skyBlue(Qt::Vertical, tab);
+        auto *s = skyBlueSplitter(Qt::Vertical, 6, tab, QString());
         v->addWidget(s);
         const bool first = tab == tsSpisakDok;
         auto *in = new QGroupBox(QStringLiteral("Ulaz"), s);
@@ -305,14 +301,10 @@ void TfIzvKarticaArtikla::load()
         ds->setParameter(QStringLiteral("@SifraArtikla"), m_article);
         ds->open();
     }
-    const QString in = quantityText(dbgUlaz), out = quantityText(dbgIzlaz);
-    lUlaz->setText(in);
-    lIzlaz->setText(out);
-    const auto sum = [](const ReportGrid *g) {
-        const std::optional<Decimal> v = g->model()->sum(g->columnOfField(QStringLiteral("Kolicina")));
-        return v ? *v : Decimal();
-    };
-    lStanje->setText(Format::plainNumber((sum(dbgUlaz) - sum(dbgIzlaz)).toDouble()));
+    const Decimal in = quantity(dbgUlaz), out = quantity(dbgIzlaz);
+    lUlaz->setText(plain(in));
+    lIzlaz->setText(plain(out));
+    lStanje->setText(plain(in - out));
     // The lot tab's sales followed its focused lot as the lots were read again.
 }
 
