@@ -80,8 +80,9 @@ void TfIzvSpisakFaktura::FormCreate()
 
 void TfIzvSpisakFaktura::FormShow()
 {
-    // Every showing starts in dinars over all months.
+    // Every showing starts in dinars over all months, "Prikaži u dinarima" up.
     frmIzvestajLookUp1->setCode(QString());
+    aDinCena->setChecked(false);
     clearMonthPickers();
     if (!dmPodaci->adsValuta->isActive())
         dmPodaci->adsValuta->open();

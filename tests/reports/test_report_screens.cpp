@@ -429,6 +429,11 @@ TEST_P(ReportScreens, CurrencySwitchKeepsTheRowAndTheMonthsLastSent)
     EXPECT_TRUE(r->frmIzvestajLookUp1->code().isEmpty());
     EXPECT_EQ(r->dataset()->recordCount(), twoToFour);
     EXPECT_TRUE(r->dataset()->parameter(QStringLiteral("@SifDev")).isNull());
+    // Shown again: in dinars, the button up.
+    r->close();
+    ASSERT_TRUE(showActive(r));
+    EXPECT_FALSE(r->bDinCena->isChecked());
+    EXPECT_GT(r->dataset()->recordCount(), twoToFour);
 }
 
 // ---------------------------------------------------------------- F1
