@@ -4,7 +4,45 @@
 #include "framework/Screens.h"
 #include "framework/ShapedButtons.h"
 
+#include <QEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+
+namespace {
+// The menu's captions are longer than a button is wide: a button paints its
+// own shape and then its caption wrapped onto as many lines as it needs.
+class WrappedCaption : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        auto *b = qobject_cast<QPushButton *>(o);
+        if (!b || e->type() != QEvent::Paint)
+            return false;
+        QPainter p(b);
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.features = QStyleOptionButton::None;
+        if (b->isDown())
+            opt.state |= QStyle::State_Sunken;
+        b->style()->drawControl(QStyle::CE_PushButtonBevel, &opt, &p, b);
+        const QRect text = b->rect().adjusted(12, 6, -12, -6);
+        p.setFont(b->font());
+        p.setPen(b->palette().color(QPalette::ButtonText));
+        p.drawText(text, Qt::AlignCenter | Qt::TextWordWrap, b->text());
+        if (b->hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(b);
+            focus.rect = text;
+            b->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, b);
+        }
+        return true;
+    }
+};
+} // namespace
 
 TfIzvestaji::TfIzvestaji(QWidget *parent) : TcSubMain(parent)
 {
@@ -64,9 +102,11 @@ TfIzvestaji::TfIzvestaji(QWidget *parent) : TcSubMain(parent)
     }
     bIzvSpisakFaktura = buttons[2];
     fcButtonGroup1 = makeButtonGroup(buttons, 2, 21, this);
+    auto *wrap = new WrappedCaption(this);
     for (QPushButton *b : buttons) {
         b->setMinimumSize(200, 60);
         b->setStyleSheet(QStringLiteral("text-align: center;"));
+        b->installEventFilter(wrap);
     }
     setContent(fcButtonGroup1);
 }
