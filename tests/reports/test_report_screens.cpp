@@ -135,6 +135,13 @@ protected:
         clearByKeys(d->lineEdit());
         type(d->lineEdit(), text);
     }
+    // Typed over the whole text, as a person selects it and types.
+    static void typeOver(ReportDateEdit *d, const QString &text)
+    {
+        d->lineEdit()->setFocus();
+        QTest::keyClick(d->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        type(d->lineEdit(), text);
+    }
     static void leave(QWidget *w)
     {
         QTest::keyClick(w, Qt::Key_Tab);
@@ -492,7 +499,15 @@ TEST_P(ReportScreens, PaymentsFollowTheDueDateAndSumTheirAmounts)
             EXPECT_EQ(footer(f), Format::amount(sum(f))) << f;
         // A whole date reloads at once; the due dates bound the invoices.
         typeDate(r->dtpDatum, QStringLiteral("30.06.2026"));
-        EXPECT_NE(footer("IznosFakture"), all);
+        EXPECT_EQ(r->dtpDatum->lineEdit()->text(), QStringLiteral("30.06.2026"));
+        const QString toJune = footer("IznosFakture");
+        EXPECT_NE(toJune, all);
+        // A day the month does not have, typed over the date, is never sent: the
+        // edit goes back to the last date.
+        typeOver(r->dtpDatum, QStringLiteral("31.02.2026"));
+        leave(r->dtpDatum->lineEdit());
+        EXPECT_EQ(r->dtpDatum->lineEdit()->text(), QStringLiteral("30.06.2026"));
+        EXPECT_EQ(footer("IznosFakture"), toJune);
         if (which == 1) {
             for (const QString &t : shown(g, QStringLiteral("DatValute")))
                 EXPECT_LE(Format::parseDate(t), QDate(2026, 6, 30)) << str(t);
