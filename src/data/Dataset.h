@@ -240,6 +240,8 @@ public:
     // Cells by place in the current order, for the grid: no movement, and never a
     // query (a detail shows what it holds until it reads again).
     int loadedRecordCount() const { return int(m_view.size()); }
+    // The current row's place among them (-1 for none), as loadedRecordCount counts.
+    int loadedCurrentRow() const { return m_pos; }
     QVariant valueAt(int viewRow, int col) const;
     QString displayTextAt(int viewRow, int col) const;
     bool isNullAt(int viewRow, int col) const;

@@ -2,6 +2,7 @@
 
 #include "DbControls.h"
 #include "YUDlg.h"
+#include "c_Data.h"
 #include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
@@ -407,10 +408,22 @@ void TcDataDialog::aSaveExecute()
     if (!ds->isEditing())
         return;
     normalise();
+    // The saved row is read again by its key, with its joined and computed columns,
+    // instead of the whole list (F5 reads everything).
+    const QStringList rowKey = ds->rowKey();
+    QVariantList rowKeyValues;
+    for (const QString &k : rowKey)
+        rowKeyValues << ds->writeValue(ds->fieldByName(k));
     ds->post();
-    ds->requery();
-    if (!keyFields.isEmpty())
-        ds->locate(keyFields.join(QLatin1Char(';')), keyValues, LocateOptions{false, false, false});
+    if (!rowKey.isEmpty()) {
+        ds->refreshRow(rowKeyValues);
+    } else {
+        ds->requery();
+        if (!keyFields.isEmpty())
+            ds->locate(keyFields.join(QLatin1Char(';')), keyValues, LocateOptions{false, false, false});
+    }
+    if (TcData *form = m_owner ? m_owner->owner() : nullptr)
+        form->rowWritten(m_owner);
     if (cbKont->isChecked()) {
         // Continuous entry: the next row at once, with defaults and focus again.
         ds->append();
