@@ -296,7 +296,9 @@ CREATE INDEX ix_Fakt_Magacin ON _Fakt (Magacin);
 CREATE INDEX ix_Fakt_TipPosla ON _Fakt (TipPosla);
 CREATE INDEX ix_Fakt_Radnik ON _Fakt (Radnik);
 CREATE INDEX ix_FaktStav_SifArt ON _FaktStav (SifArt);
-CREATE INDEX ix_FaktStav_KalkOznaka_KalkBroj_KalkRbr ON _FaktStav (KalkOznaka, KalkBroj, KalkRbr);
+-- A lot's stock is what it received less what the items naming it take: the
+-- quantity in the index answers that without reading the items.
+CREATE INDEX ix_FaktStav_Lot ON _FaktStav (KalkOznaka, KalkBroj, KalkRbr, Kolicina);
 
 CREATE INDEX ix_Kalkul_IntDok ON _Kalkul (IntDok);
 CREATE INDEX ix_Fakt_IntDok ON _Fakt (IntDok);

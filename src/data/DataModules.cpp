@@ -1,5 +1,6 @@
 #include "DataModules.h"
 
+#include "DatabaseSetup.h"
 #include "DbError.h"
 #include "data/Global.h"
 
@@ -43,6 +44,7 @@ void TcDataModule::DataModuleCreate()
     acConnect.close();
     acConnect.setCommandTimeout(Connection::DefaultCommandTimeout);
     acConnect.open(LoginConnectionString);
+    DatabaseSetup::addMissingIndexes(acConnect);
     SharedConnection = &acConnect;
     for (Dataset *d : findChildren<Dataset *>(QString(), Qt::FindDirectChildrenOnly)) {
         d->close();
@@ -101,6 +103,75 @@ TdmPodaci::TdmPodaci(QObject *parent) : TcDataModule(QStringLiteral("dmPodaci"),
     adsIEImenik->setIndexFieldNames(sifra);
     spIEProveraDaliPostoji = proc(QStringLiteral("spIEProveraDaliPostoji"), QStringLiteral("sp_IEProveraDaliPostoji;1"));
     spIEUbaciUBazu = proc(QStringLiteral("spIEUbaciUBazu"), QStringLiteral("sp_IEUbaciUBazu;1"));
+
+    const QString money = QStringLiteral("###,###,##0.00");
+    auto list = [&](const QString &name, const QString &query, const QString &table, const QString &order) {
+        StoredProc *p = proc(name, query);
+        p->setBaseTable(table);
+        p->setIndexFieldNames(order);
+        return p;
+    };
+    // Captions and formats of the computed columns, as every grid over them shows them.
+    auto computed = [&](StoredProc *p, const QList<QPair<QString, QString>> &columns) {
+        for (const auto &c : columns) {
+            p->setFieldLabel(c.first, c.second);
+            p->setFieldFormat(c.first, money);
+        }
+    };
+    adsKalkul = list(QStringLiteral("adsKalkul"), QStringLiteral("KalkulLista"), QStringLiteral("_Kalkul"), QStringLiteral("Broj;Oznaka"));
+    adsKalkulStavke = list(QStringLiteral("adsKalkulStavke"), QStringLiteral("KalkulStavLista"), QStringLiteral("_KalkulStav"),
+                           QStringLiteral("Oznaka;Broj;Rbr"));
+    spPosDevCena = proc(QStringLiteral("spPosDevCena"), QStringLiteral("sp_PosDevCena"));
+    spIznosValute = proc(QStringLiteral("spIznosValute"), QStringLiteral("sp_Valuta"));
+    spKalkProveraIzlKol = proc(QStringLiteral("spKalkProveraIzlKol"), QStringLiteral("sp_KalkProveraIzlKol"));
+    adsFakt = list(QStringLiteral("adsFakt"), QStringLiteral("FaktLista"), QStringLiteral("_Fakt"), QStringLiteral("Oznaka;Broj"));
+    computed(adsFakt, {{QStringLiteral("SumCena"), QStringLiteral("Prosečna cena")},
+                       {QStringLiteral("SumKolicina"), QStringLiteral("Suma količine")},
+                       {QStringLiteral("SumVrednost"), QStringLiteral("Suma vrednosti")},
+                       {QStringLiteral("SumRabat"), QStringLiteral("Suma rabata")},
+                       {QStringLiteral("SumOsnovica"), QStringLiteral("Suma osnovice")},
+                       {QStringLiteral("SumUplate"), QStringLiteral("Suma uplata")},
+                       {QStringLiteral("SumaHRabatVr"), QStringLiteral("Suma HRabat vr.")},
+                       {QStringLiteral("SumMarza"), QStringLiteral("Suma marže")}});
+    adsFaktStav = list(QStringLiteral("adsFaktStav"), QStringLiteral("FaktStavLista"), QStringLiteral("_FaktStav"),
+                       QStringLiteral("Oznaka;Broj;Rbr"));
+    computed(adsFaktStav, {{QStringLiteral("Vrednost"), QStringLiteral("Vrednost")},
+                           {QStringLiteral("RabatProc"), QStringLiteral("Rabat %")},
+                           {QStringLiteral("RabatPoj"), QStringLiteral("Rabat poj.")},
+                           {QStringLiteral("HRabatVr"), QStringLiteral("HRabat vr")},
+                           {QStringLiteral("HRabatPoj"), QStringLiteral("HRabat poj")},
+                           {QStringLiteral("Osnovica"), QStringLiteral("Osnovica")},
+                           {QStringLiteral("Porez"), QStringLiteral("PDV")},
+                           {QStringLiteral("CenaSaPDV"), QStringLiteral("Cena sa PDV")},
+                           {QStringLiteral("UkupnoSaPDV"), QStringLiteral("Ukupno sa PDV")}});
+    spNaStanju = proc(QStringLiteral("spNaStanju"), QStringLiteral("sp_NaStanju"));
+    spNaStanjuArtikal = proc(QStringLiteral("spNaStanjuArtikal"), QStringLiteral("sp_NaStanjuArtikal"));
+    spStanjeSifArtRok = proc(QStringLiteral("spStanjeSifArtRok"), QStringLiteral("sp_StanjeSifArtRok"));
+    spKolicina = proc(QStringLiteral("spKolicina"), QStringLiteral("sp_Kolicina"));
+    adsFaktUplate = list(QStringLiteral("adsFaktUplate"), QStringLiteral("FaktUplateLista"), QStringLiteral("_FaktUplate"),
+                         QStringLiteral("Oznaka;Broj;Rbr"));
+    spHRabatUpdate = proc(QStringLiteral("spHRabatUpdate"), QStringLiteral("sp_HRabatUpdate"));
+    spStampaFakt = proc(QStringLiteral("spStampaFakt"), QStringLiteral("sp_StampaFakt"));
+    spStampaFaktStav = proc(QStringLiteral("spStampaFaktStav"), QStringLiteral("sp_StampaFaktStav"));
+
+    // Reports
+    spIzvSpisakFaktura = proc(QStringLiteral("spIzvSpisakFaktura"), QStringLiteral("sp_IzvSpisakFaktura;1"));
+    spIzvSpisakZaglavljaFaktura = proc(QStringLiteral("spIzvSpisakZaglavljaFaktura"), QStringLiteral("sp_IzvSpisakZaglavljaFaktura"));
+    spIzvGrupPoKor = proc(QStringLiteral("spIzvGrupPoKor"), QStringLiteral("sp_IzvGrupPoKor;1"));
+    spIzvGrupPoKorIArt = proc(QStringLiteral("spIzvGrupPoKorIArt"), QStringLiteral("sp_IzvGrupPoKorIArt;1"));
+    spIzvGrupPoArt = proc(QStringLiteral("spIzvGrupPoArt"), QStringLiteral("sp_IzvGrupPoArt;1"));
+    spIzvGrupPoArtPoUlKol = proc(QStringLiteral("spIzvGrupPoArtPoUlKol"), QStringLiteral("sp_IzvGrupPoArtPoUlKol;1"));
+    spIzvGrupPoArtPoStanju = proc(QStringLiteral("spIzvGrupPoArtPoStanju"), QStringLiteral("sp_IzvGrupPoArtPoStanju;1"));
+    spIzvGrupPoArtPoRokuTrajanja = proc(QStringLiteral("spIzvGrupPoArtPoRokuTrajanja"), QStringLiteral("sp_IzvGrupPoArtPoRokuTrajanja"));
+    spUplate = proc(QStringLiteral("spUplate"), QStringLiteral("sp_Uplate;1"));
+    spUplateGrupPoPart = proc(QStringLiteral("spUplateGrupPoPart"), QStringLiteral("sp_UplateGrupPoPart;1"));
+    spIzvKarticaArtiklaUlaz = proc(QStringLiteral("spIzvKarticaArtiklaUlaz"), QStringLiteral("sp_IzvKarticaArtiklaUlaz"));
+    spIzvKarticaArtiklaIzlaz = proc(QStringLiteral("spIzvKarticaArtiklaIzlaz"), QStringLiteral("sp_IzvKarticaArtiklaIzlaz"));
+    spIzvKarticaArtiklaIzlazRok = proc(QStringLiteral("spIzvKarticaArtiklaIzlazRok"), QStringLiteral("sp_IzvKarticaArtiklaIzlazRok;1"));
+    for (StoredProc *p : {spIzvSpisakFaktura, spIzvSpisakZaglavljaFaktura, spIzvGrupPoKor, spIzvGrupPoKorIArt, spIzvGrupPoArt,
+                          spIzvGrupPoArtPoUlKol, spIzvGrupPoArtPoStanju, spIzvGrupPoArtPoRokuTrajanja, spUplate,
+                          spUplateGrupPoPart, spIzvKarticaArtiklaUlaz, spIzvKarticaArtiklaIzlaz, spIzvKarticaArtiklaIzlazRok})
+        p->setReadOnly(true);
 }
 
 TdmPodaciZajednicke::TdmPodaciZajednicke(QObject *parent) : TcDataModule(QStringLiteral("dmPodaciZajednicke"), parent)

@@ -41,6 +41,20 @@ public:
     Dataset *adsMeseci;
     TextMatchQuery *adsIEImenik; // narrowed by the typed texts as it is read
     StoredProc *spIEProveraDaliPostoji, *spIEUbaciUBazu;
+
+    // Documents: the lists over their named queries (DocumentProcedures.h), edited
+    // through their base tables, and the stock, price and print procedures.
+    StoredProc *adsKalkul, *adsKalkulStavke, *spPosDevCena, *spIznosValute, *spKalkProveraIzlKol;
+    StoredProc *adsFakt, *adsFaktStav, *spNaStanju, *spNaStanjuArtikal, *spStanjeSifArtRok, *spKolicina;
+    StoredProc *adsFaktUplate, *spHRabatUpdate;
+    StoredProc *spStampaFakt, *spStampaFaktStav;
+
+    // Reports (ReportQueries.h); each returns to a row by its procedure's row key.
+    StoredProc *spIzvSpisakFaktura, *spIzvSpisakZaglavljaFaktura;
+    StoredProc *spIzvGrupPoKor, *spIzvGrupPoKorIArt, *spIzvGrupPoArt, *spIzvGrupPoArtPoUlKol,
+        *spIzvGrupPoArtPoStanju, *spIzvGrupPoArtPoRokuTrajanja;
+    StoredProc *spUplate, *spUplateGrupPoPart;
+    StoredProc *spIzvKarticaArtiklaUlaz, *spIzvKarticaArtiklaIzlaz, *spIzvKarticaArtiklaIzlazRok;
 };
 
 class TdmPodaciZajednicke : public TcDataModule {

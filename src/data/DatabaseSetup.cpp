@@ -44,6 +44,28 @@ void createSchema(Connection &c)
     c.schema().invalidate();
 }
 
+void addMissingIndexes(Connection &c)
+{
+    static const QRegularExpression index(QStringLiteral("^CREATE INDEX (\\w+) ON (\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    const bool pg = c.engine() == Engine::PostgreSQL;
+    QStringList present;
+    RowStore rs;
+    c.exec(pg ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+              : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"),
+           {}, &rs);
+    for (int r = 0; r < rs.rowCount(); ++r)
+        present << rs.text(r, 0).toLower();
+    for (const QString &stmt : SqlText::splitScript(SchemaNames::schemaScript(pg))) {
+        const QRegularExpressionMatch m = index.match(stmt);
+        if (!m.hasMatch() || present.contains(m.captured(1).toLower()) || !c.schema().tableExists(m.captured(2)))
+            continue;
+        try {
+            c.exec(stmt);
+        } catch (const DbError &) {
+        }
+    }
+}
+
 bool exists(const QString &connectionString)
 {
     const ConnectionString cs = ConnectionString::parse(connectionString);

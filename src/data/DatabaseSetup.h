@@ -16,6 +16,9 @@ void create(const QString &connectionString, const Options &options);
 bool exists(const QString &connectionString);
 // Fills an empty, open database.
 void createSchema(Connection &c);
+// Creates the schema's indexes that a database made by an earlier version lacks.
+// A login that may not create them is left as it is: its reads stay right, only slower.
+void addMissingIndexes(Connection &c);
 // Names the embedded engine's folder or the server holds (no templates, no "postgres").
 QStringList databases(const QString &connectionString);
 bool isValidName(const QString &name);

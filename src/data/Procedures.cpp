@@ -1,6 +1,8 @@
 #include "Procedures.h"
 
 #include "DbError.h"
+#include "DocumentProcedures.h"
+#include "ReportQueries.h"
 #include "Schema.h"
 
 #include <QDate>
@@ -334,13 +336,18 @@ void declareCommon()
                    .param(QStringLiteral("latin"), text, 200));
 }
 
+// The data layer's own entries, declared the first time the catalogue is used
+// (so the command-line tool has them too); their add() calls find it started.
 void ensureCommon()
 {
-    static const bool done = [] {
-        declareCommon();
-        return true;
-    }();
-    (void)done;
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    declareCommon();
+    registerDocumentProcedures();
+    for (const Procedure &p : reportProcedures())
+        addChecked(p);
 }
 
 } // namespace

@@ -50,11 +50,13 @@ struct Procedure {
     QVariant checkedValue(const ProcedureParam &declared, const QVariant &value) const;
 };
 
-// The catalogue starts with the data layer's own entries (the framework's sp_...).
-// Every other library declares its entries in one function of its own (for
-// example `void registerDocumentQueries()`) that calls add() for each and that the
-// program's start-up calls once: an explicit call rather than a static object,
-// because a static library's objects that nothing calls never reach the program.
+// The catalogue starts with the data layer's own entries: the framework's sp_...,
+// the documents' (DocumentProcedures.h) and the reports' (ReportQueries.h),
+// declared when it is first used, so the command-line tool reaches every one.
+// Another library declares its entries in one function of its own that calls
+// add() for each and that the program's start-up calls once: an explicit call
+// rather than a static object, because a static library's objects that nothing
+// calls never reach the program.
 namespace ProcedureCatalog {
 const Procedure *find(const QString &name); // "sp_Nadji", "sp_Nadji;1", without case
 QStringList names();

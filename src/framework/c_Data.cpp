@@ -1,5 +1,6 @@
 #include "c_Data.h"
 
+#include "PrintJob.h"
 #include "YUDlg.h"
 #include "c_DataDialog.h"
 #include "data/Dataset.h"
@@ -12,8 +13,6 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -45,10 +44,10 @@ TcData::TcData(QWidget *parent) : TcMain(parent)
     aPostaviFilter = makeAction("aPostaviFilter", QStringLiteral("Postavi  filter"), QStringLiteral("Postavi  filter"), QKeySequence(Qt::Key_F11));
     aSkiniFilter = makeAction("aSkiniFilter", QStringLiteral("Skini filter"), QStringLiteral("Skini filter"), QKeySequence(Qt::Key_F12));
     aExcelData = makeAction("aExcelData", QStringLiteral("Prebaci u E&xcel"), QString());
-    // Printing is a screen's own; nothing prints here, so nothing can be aborted.
+    // Printing is a screen's own; a run under way can be stopped from any browse form.
     aPrint->setEnabled(false);
     aFind->setEnabled(false);
-    aPrekidStampe->setEnabled(false);
+    followPrintRuns(aPrekidStampe);
 
     auto ds = [this] { return activeGrid() ? activeGrid()->dataset() : nullptr; };
     connect(aExit, &QAction::triggered, this, [this] { guarded(this, [this] { aExitExecute(); }); });
@@ -465,14 +464,12 @@ void TcData::aKalExecute()
 
 void TcData::aPrinterSetupExecute()
 {
-    QPrinter printer;
-    QPageSetupDialog dlg(&printer, this);
-    dlg.exec();
+    setupPrinter(this);
 }
 
 void TcData::aPrekidStampeExecute()
 {
-    YUMessageDlg(QStringLiteral("Štampa prekinuta"), MsgDlgType::Information, mbOK);
+    stopPrinting();
 }
 
 void TcData::aPostaviFilterExecute()

@@ -1,20 +1,28 @@
-// The administrator's tool: creates a company database on either engine, and
+// The administrator's tool: creates a company database on either engine, runs
+// any catalogued procedure or named query, printing its rows as CSV, and
 // fetches today's exchange rates where no desktop is (a nightly job).
+#include "data/Connection.h"
 #include "data/DatabaseSetup.h"
 #include "data/DbError.h"
 #include "data/Global.h"
+#include "data/Procedures.h"
 #include "online/ExchangeRates.h"
 #include "online/InternetSettings.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
-static int usage(QTextStream &err)
+namespace {
+
+int usage(QTextStream &err)
 {
     err << "Upotreba: vendrolis-db create [--demo] [--replace] \"<connection string>\"\n"
+           "          vendrolis-db call \"<connection string>\" <procedura ili upit> [@Parametar=vrednost ...]\n"
            "          vendrolis-db kursna-lista \"<connection string>\" [--ini <datoteka>]\n"
            "  Provider=QSQLITE;Initial Catalog=Demo;Data Source=(lokalni)   (ili folder)\n"
            "  Provider=QPSQL;User ID=ana;Password=...;Initial Catalog=firma;Data Source=host:5432\n"
+           "call ispisuje redove kao CSV (RFC 4180) sa zaglavljem: brojevi sa tačkom, datumi yyyy-mm-dd,\n"
+           "logičke vrednosti 1/0, vrednost koje nema kao prazno polje; izostavljen parametar nema vrednost.\n"
            "kursna-lista upisuje danasnji kurs sa kursne liste NBS i ispisuje red po valuti:\n"
            "  sifra, naziv i kurs, razdvojeni tabulatorom. Adresu liste cita iz odeljka [Internet]\n"
            "  programske datoteke podesavanja (vendrolis.ini pored programa) ili iz --ini datoteke.\n";
@@ -22,7 +30,7 @@ static int usage(QTextStream &err)
     return 2;
 }
 
-static int create(QStringList args, QTextStream &out, QTextStream &err)
+int create(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     DatabaseSetup::Options opts;
     QString cs;
@@ -40,20 +48,107 @@ static int create(QStringList args, QTextStream &out, QTextStream &err)
     }
     if (cs.isEmpty())
         return usage(err);
-    try {
-        DatabaseSetup::create(cs, opts);
-    } catch (const DbError &e) {
-        err << "Greška: " << e.message() << "\n";
-        return 1;
-    } catch (const std::exception &e) {
-        err << "Greška: " << e.what() << "\n";
-        return 1;
-    }
+    DatabaseSetup::create(cs, opts);
     out << "Baza je napravljena" << (opts.demo ? " sa demo podacima" : "") << ".\n";
     return 0;
 }
 
-static int exchangeRates(QStringList args, QTextStream &out, QTextStream &err)
+// The number without exponent or trailing zeros.
+QString realText(double v)
+{
+    QString s = QString::number(v, 'f', 10);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+QString cellText(const RowStore &rows, int r, int c)
+{
+    if (rows.isNull(r, c))
+        return QString();
+    switch (rows.info(c).type.type) {
+    case FieldType::Float: return realText(rows.real(r, c));
+    case FieldType::DateTime: {
+        const QDateTime t = rows.value(r, c).toDateTime();
+        return t.time() == QTime(0, 0) ? t.date().toString(Qt::ISODate) : t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case FieldType::Blob:
+    case FieldType::Unknown: return QString::fromLatin1(rows.value(r, c).toByteArray().toBase64());
+    default: break;
+    }
+    return rows.text(r, c); // decimals with a point, dates yyyy-mm-dd, booleans 1/0
+}
+
+// RFC 4180: a field holding a comma, a quote or a line break is quoted, its quotes doubled.
+QString csvField(const QString &s)
+{
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))
+        && !s.contains(QLatin1Char('\r')))
+        return s;
+    QString q = s;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+bool givesRows(const Procedure &p)
+{
+    if (p.run)
+        return true;
+    const QString head = p.sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    return head == QLatin1String("SELECT") || head == QLatin1String("WITH");
+}
+
+int call(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.size() < 2)
+        return usage(err);
+    QVariantMap params;
+    for (const QString &a : args.mid(2)) {
+        const int eq = int(a.indexOf(QLatin1Char('=')));
+        if (!a.startsWith(QLatin1Char('@')) || eq < 2)
+            return usage(err);
+        const QString name = a.left(eq);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                throw DbError(DbError::Other, QStringLiteral("Parametar %1 je naveden dva puta").arg(name));
+        params.insert(name, a.mid(eq + 1));
+    }
+    const Procedure *p = ProcedureCatalog::find(args.at(1));
+    if (!p)
+        throw DbError(DbError::Other, QStringLiteral("Procedura ili upit \"%1\" ne postoji").arg(args.at(1)));
+    Connection c;
+    c.open(args.at(0));
+    StoredProc proc(QStringLiteral("call"));
+    proc.setConnection(&c);
+    proc.setProcedureName(p->name);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        proc.setParameter(it.key(), it.value());
+    if (!givesRows(*p)) {
+        proc.execProc();
+        return 0;
+    }
+    proc.open();
+    const RowStore &rows = proc.store();
+    QStringList line;
+    for (int col = 0; col < rows.columnCount(); ++col)
+        line << csvField(rows.info(col).name);
+    out << line.join(QLatin1Char(',')) << "\r\n";
+    for (int i = 0; i < proc.loadedRecordCount(); ++i) {
+        line.clear();
+        const int r = proc.storageRow(i);
+        for (int col = 0; col < rows.columnCount(); ++col)
+            line << csvField(cellText(rows, r, col));
+        // One empty field is a record only when quoted; bare, it is a blank line.
+        if (line.size() == 1 && line.first().isEmpty())
+            line.first() = QStringLiteral("\"\"");
+        out << line.join(QLatin1Char(',')) << "\r\n";
+    }
+    return 0;
+}
+
+int exchangeRates(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QString cs;
     // The desktop program's settings file beside this tool, unless another is named.
@@ -81,6 +176,8 @@ static int exchangeRates(QStringList args, QTextStream &out, QTextStream &err)
     return 1;
 }
 
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -90,9 +187,19 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return usage(err);
     const QString command = args.takeFirst();
-    if (command == QLatin1String("create"))
-        return create(args, out, err);
-    if (command == QLatin1String("kursna-lista"))
-        return exchangeRates(args, out, err);
+    try {
+        if (command == QLatin1String("create"))
+            return create(args, out, err);
+        if (command == QLatin1String("call"))
+            return call(args, out, err);
+        if (command == QLatin1String("kursna-lista"))
+            return exchangeRates(args, out, err);
+    } catch (const DbError &e) {
+        err << "Greška: " << e.message() << "\n";
+        return 1;
+    } catch (const std::exception &e) {
+        err << "Greška: " << e.what() << "\n";
+        return 1;
+    }
     return usage(err);
 }

@@ -164,6 +164,90 @@ TEST_P(DataModulesTest, MissingDatabaseRaisesAndLeavesTheModuleUsable)
     EXPECT_EQ(SharedConnection, nullptr);
 }
 
+TEST_P(DataModulesTest, DocumentListsFollowTheirHeaderAndSaveThroughTheirTables)
+{
+    createBoth();
+    StoredProc *fakt = data->adsFakt, *stavke = data->adsFaktStav, *uplate = data->adsFaktUplate;
+    fakt->setParameter(QStringLiteral("@TipPosla"), BusinessLineCode);
+    fakt->open();
+    ASSERT_EQ(fakt->recordCount(), conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _Fakt WHERE TipPosla = 1")).toInt());
+    ASSERT_GT(fakt->recordCount(), 1);
+    EXPECT_EQ(fakt->fieldByName(QStringLiteral("SumMarza")).displayLabel(), QStringLiteral("Suma marže"));
+    EXPECT_EQ(stavke->baseTable(), QStringLiteral("_FaktStav"));
+
+    // The items and payments follow the invoice without parameters of their own.
+    const QList<FieldLink> byInvoice{{QStringLiteral("Oznaka"), QStringLiteral("Oznaka")}, {QStringLiteral("Broj"), QStringLiteral("Broj")}};
+    stavke->setMaster(fakt, byInvoice);
+    uplate->setMaster(fakt, byInvoice);
+    stavke->open();
+    uplate->open();
+    fakt->last();
+    const QVariantMap key{{QStringLiteral("o"), fakt->fieldValue(QStringLiteral("Oznaka"))}, {QStringLiteral("b"), fakt->fieldValue(QStringLiteral("Broj"))}};
+    EXPECT_EQ(stavke->recordCount(), conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _FaktStav WHERE Oznaka = :o AND Broj = :b"), key).toInt());
+    const Decimal paid = fakt->fieldByName(QStringLiteral("SumUplate")).asDecimal();
+    const Decimal quantity = fakt->fieldByName(QStringLiteral("SumKolicina")).asDecimal();
+
+    // Saved through the lists' base tables, then the invoice's totals read again by its key.
+    fakt->edit();
+    fakt->fieldByName(QStringLiteral("IntDok")).setValue(QStringLiteral("O'Brien-1"));
+    fakt->post();
+    uplate->append();
+    uplate->fieldByName(QStringLiteral("Rbr")).setValue(GetNextKey(QStringLiteral("_FaktUplate"), QStringLiteral("Rbr"),
+                                                                    SqlCondition(QStringLiteral("Oznaka = :o AND Broj = :b"), key)));
+    uplate->fieldByName(QStringLiteral("Iznos")).setValue(QStringLiteral("12,34"));
+    uplate->fieldByName(QStringLiteral("DatUpl")).setValue(QDate(2026, 5, 4));
+    uplate->post();
+    ASSERT_FALSE(stavke->isEmpty());
+    const QVariant lot0 = stavke->fieldValue(QStringLiteral("KalkOznaka")), lot1 = stavke->fieldValue(QStringLiteral("KalkBroj")),
+                   lot2 = stavke->fieldValue(QStringLiteral("KalkRbr")), article = stavke->fieldValue(QStringLiteral("SifArt"));
+    stavke->append();
+    stavke->fieldByName(QStringLiteral("Rbr")).setValue(GetNextKey(QStringLiteral("_FaktStav"), QStringLiteral("Rbr"),
+                                                                    SqlCondition(QStringLiteral("Oznaka = :o AND Broj = :b"), key)));
+    stavke->fieldByName(QStringLiteral("SifArt")).setValue(article);
+    stavke->fieldByName(QStringLiteral("Kolicina")).setValue(QStringLiteral("1,5"));
+    stavke->fieldByName(QStringLiteral("Cena")).setValue(10);
+    stavke->fieldByName(QStringLiteral("KalkOznaka")).setValue(lot0);
+    stavke->fieldByName(QStringLiteral("KalkBroj")).setValue(lot1);
+    stavke->fieldByName(QStringLiteral("KalkRbr")).setValue(lot2);
+    stavke->post();
+    EXPECT_EQ(fakt->refreshCurrent(), RowRefresh::Updated);
+    EXPECT_EQ(fakt->fieldByName(QStringLiteral("IntDok")).asString(), QStringLiteral("O'Brien-1"));
+    EXPECT_EQ(fakt->fieldByName(QStringLiteral("SumUplate")).asDecimal(), paid + Decimal(1234, 2));
+    EXPECT_EQ(fakt->fieldByName(QStringLiteral("SumKolicina")).asDecimal(), quantity + Decimal(150, 2));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT IntDok FROM _Fakt WHERE Oznaka = :o AND Broj = :b"), key).toString(),
+              QStringLiteral("O'Brien-1"));
+
+    // Receipts and their lots the same way.
+    StoredProc *kalkul = data->adsKalkul, *lots = data->adsKalkulStavke;
+    kalkul->setParameter(QStringLiteral("@TipPosla"), BusinessLineCode);
+    kalkul->open();
+    ASSERT_GT(kalkul->recordCount(), 0);
+    lots->setMaster(kalkul, byInvoice);
+    lots->open();
+    kalkul->first();
+    EXPECT_EQ(lots->recordCount(), conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _KalkulStav WHERE Oznaka = :o AND Broj = :b"),
+                                                 {{QStringLiteral("o"), kalkul->fieldValue(QStringLiteral("Oznaka"))},
+                                                  {QStringLiteral("b"), kalkul->fieldValue(QStringLiteral("Broj"))}})
+                                         .toInt());
+}
+
+TEST_P(DataModulesTest, ADatabaseWithoutTheSchemasIndexesGetsThemWhenTheModulesConnect)
+{
+    auto hasLotIndex = [&] {
+        return conn()
+                   .scalar(GetParam() == TestEngine::SQLite
+                               ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'ix_FaktStav_Lot'")
+                               : QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'ix_faktstav_lot'"))
+                   .toInt()
+               == 1;
+    };
+    ASSERT_TRUE(hasLotIndex());
+    conn().exec(QStringLiteral("DROP INDEX ix_FaktStav_Lot"));
+    ASSERT_FALSE(hasLotIndex());
+    createBoth();
+    EXPECT_TRUE(hasLotIndex());
+}
+
 VENDROLIS_BOTH_ENGINES(DataModulesTest);
 
 } // namespace

@@ -1,5 +1,6 @@
 // The administrator's tool vendrolis-db run as a user runs it, and the list of
 // databases the login offers.
+#include "DocumentFixture.h"
 #include "common/TestDatabase.h"
 #include "data/ConnectionString.h"
 #include "data/DatabaseSetup.h"
@@ -7,10 +8,13 @@
 #include "data/Schema.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -124,11 +128,15 @@ TEST(VendrolisDbTool, UsageErrorsExitTwoAndTouchNothing)
         {QStringLiteral("create"), QStringLiteral("--force"), cs},
         {QStringLiteral("create"), cs, cs},
         {cs, QStringLiteral("create")},
+        {QStringLiteral("call"), cs},
+        {QStringLiteral("call"), cs, QStringLiteral("FaktLista"), QStringLiteral("TipPosla=1")},
+        {QStringLiteral("call"), cs, QStringLiteral("FaktLista"), QStringLiteral("@TipPosla")},
     };
     for (const QStringList &args : cases) {
         const ToolRun r = tool(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("vendrolis-db create"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("vendrolis-db call"))) << r.err.toStdString();
     }
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 
@@ -152,6 +160,162 @@ TEST(DatabaseList, EmbeddedFolderListsItsDatabaseFiles)
     QTemporaryDir empty;
     EXPECT_TRUE(DatabaseSetup::databases(QStringLiteral("Provider=QSQLITE;Data Source=%1").arg(empty.path())).isEmpty());
 }
+
+// ------------------------------------------------------------------ call
+
+// The rows as Python's csv module reads them (strict: a malformed quote is an error),
+// so the output is checked by a consumer other than our own code.
+std::vector<std::vector<std::string>> csvRows(const QString &text)
+{
+    QProcess py;
+    py.start(QStringLiteral("python3"),
+             {QStringLiteral("-c"), QStringLiteral("import csv, io, json, sys\n"
+                                                   "data = sys.stdin.buffer.read().decode('utf-8')\n"
+                                                   "rows = list(csv.reader(io.StringIO(data, newline=''), strict=True))\n"
+                                                   "assert data == '' or data.endswith('\\r\\n'), 'records end with CRLF'\n"
+                                                   "print(json.dumps(rows))\n")});
+    py.write(text.toUtf8());
+    py.closeWriteChannel();
+    std::vector<std::vector<std::string>> out;
+    if (!py.waitForFinished(30000) || py.exitCode() != 0) {
+        ADD_FAILURE() << "python3 could not read the CSV: " << py.readAllStandardError().toStdString();
+        return out;
+    }
+    for (const QJsonValue &row : QJsonDocument::fromJson(py.readAllStandardOutput()).array()) {
+        std::vector<std::string> cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells.push_back(cell.toString().toStdString());
+        out.push_back(cells);
+    }
+    return out;
+}
+
+using Csv = std::vector<std::vector<std::string>>;
+
+class VendrolisDbCallTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        fillDocumentFixture(conn());
+    }
+    ToolRun call(const QString &name, const QStringList &params = {})
+    {
+        return tool(QStringList{QStringLiteral("call"), db().connectionString(), name} + params);
+    }
+};
+
+TEST_P(VendrolisDbCallTest, RowsPrintAsCsvWithAHeaderOfColumnNames)
+{
+    conn().exec(QStringLiteral("UPDATE _Fakt SET Napomena = :n WHERE Oznaka = 2 AND Broj = 1"),
+                {{QStringLiteral("n"), QStringLiteral("Isporuka do 12h,\npa ostatak")}});
+    // Each case names the columns it checks in its first row, in the output's order;
+    // `whole` cases check every column.
+    struct Case {
+        const char *name;
+        QStringList params;
+        bool whole;
+        Csv expected;
+    } cases[] = {
+        // Decimals with a point, a missing value as an empty field, texts quoted where they must be.
+        {"FaktLista", {QStringLiteral("@TipPosla=1")}, true,
+         {{"Oznaka", "Broj", "Partner", "IntDok", "KontaktOsoba", "Odeljenje", "DatFakture", "DatValute", "Napomena", "Magacin",
+           "TipPosla", "Radnik", "NazivPartnera", "NazivMagacina", "NazivRadnika", "SumCena", "SumKolicina", "SumVrednost", "SumRabat",
+           "SumOsnovica", "SumUplate", "SumaHRabatVr", "SumMarza"},
+          {"2", "1", "2", "R-15", "Marko", "", "2024-03-15", "2024-04-10", "Isporuka do 12h,\npa ostatak", "1", "1", "1",
+           "Kupac O'Brien", "Magacin 01", "Ana Anić", "44.17", "14.00", "639.98", "29.00", "599.98", "150.00", "11.00", "155.98"},
+          {"2", "2", "2", "R-16", "", "", "2024-03-16", "2024-03-16", "", "1", "1", "1", "Kupac O'Brien", "Magacin 01", "Ana Anić", "",
+           "", "", "", "", "0.00", "", ""},
+          {"2", "4", "2", "R-17", "", "", "2024-03-18", "2024-03-20", "", "1", "1", "", "Kupac O'Brien", "Magacin 01", "", "46.67",
+           "3.50", "271.67", "0.00", "271.67", "0.00", "0.00", "88.17"}}},
+        {"FaktUplateLista", {QStringLiteral("@Oznaka=2"), QStringLiteral("@Broj=1")}, true,
+         {{"Oznaka", "Broj", "Rbr", "Iznos", "DatUpl", "Opis"},
+          {"2", "1", "1", "100.00", "2024-03-20", "Prva"},
+          {"2", "1", "2", "50.00", "2024-04-01", "Druga, \"poslednja\""}}},
+        // Booleans as 1 and 0; the name without the version suffix or case.
+        {"SP_NASTANJU;1", {QStringLiteral("@TipPosla=2"), QStringLiteral("@SifArt=3")}, false,
+         {{"Sifra", "Naziv", "Ulaz", "Oznaka", "Broj", "Rbr", "Kolicina", "Kurs"},
+          {"3", "Sok", "1", "1", "3", "1", "5.00", ""},
+          {"3", "Sok", "1", "1", "3", "2", "1.00", ""}}},
+        {"sp_Kolicina", {QStringLiteral("@Oznaka=1"), QStringLiteral("@Broj=1"), QStringLiteral("@Rbr=1"), QStringLiteral("@Kolicina=12"),
+                         QStringLiteral("@PrethKol=4"), QStringLiteral("@IzracunajKolicinu=1")},
+         false, {{"Oznaka", "Broj", "Rbr", "Kolicina"}, {"1", "1", "1", "-2.00"}}}, // 12 of a lot of 10
+        // A rate at its three places; a date as the program writes it.
+        {"sp_Valuta", {QStringLiteral("@SifDev=EUR"), QStringLiteral("@datum=05.03.2024")}, true,
+         {{"SifDev", "VaziOd", "Iznos", "JedMere"}, {"EUR", "2024-03-01", "117.500", "1.00"}}},
+        // A parameter left out is missing: no lot, so nothing issued to sum, one empty field.
+        {"sp_KalkProveraIzlKol", {QStringLiteral("@Oznaka=1"), QStringLiteral("@Broj=1")}, true, {{"Kolicina"}, {""}}},
+        {"sp_StampaFakt", {QStringLiteral("@Oznaka=2"), QStringLiteral("@Broj=1")}, true,
+         {{"DatFakture", "Valuta", "Naziv", "Adresa", "Mesto", "KontaktOsoba", "IntDok", "PIB", "NazivRadnika"},
+          {"2024-03-15", "26", "Kupac O'Brien", "Ulica 2", "Čačak", "Marko", "R-15", "200200200", "Ana Anić"}}},
+        // No rows: the header alone.
+        {"FaktUplateLista", {QStringLiteral("@Oznaka=2"), QStringLiteral("@Broj=2")}, true, {{"Oznaka", "Broj", "Rbr", "Iznos", "DatUpl", "Opis"}}},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = call(QString::fromLatin1(c.name), c.params);
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err.toStdString();
+        Csv got = csvRows(r.out);
+        if (got.size() > 2)
+            std::sort(got.begin() + 1, got.end()); // lists the screens order themselves come in the engine's order
+        if (c.whole) {
+            EXPECT_EQ(got, c.expected) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(got.empty()) << c.name;
+        Csv picked;
+        for (const auto &row : got) {
+            std::vector<std::string> cells;
+            for (const std::string &col : c.expected.front())
+                for (size_t i = 0; i < got.front().size() && i < row.size(); ++i)
+                    if (got.front()[i] == col)
+                        cells.push_back(row[i]);
+            picked.push_back(cells);
+        }
+        EXPECT_EQ(picked, c.expected) << c.name;
+    }
+}
+
+TEST_P(VendrolisDbCallTest, AProcedureWithoutRowsRunsAndPrintsNothing)
+{
+    const ToolRun r = call(QStringLiteral("sp_HRabatUpdate"), {QStringLiteral("@HRabat=4,5"), QStringLiteral("@Oznaka=2"), QStringLiteral("@Broj=1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    RowStore rs;
+    conn().exec(QStringLiteral("SELECT DISTINCT HRabat FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1"), {}, &rs);
+    ASSERT_EQ(rs.rowCount(), 1);
+    EXPECT_EQ(rs.decimal(0, 0), Decimal(450, 2));
+}
+
+TEST_P(VendrolisDbCallTest, AnUnknownNameOrParameterIsAnErrorOnStandardError)
+{
+    struct Case {
+        const char *name;
+        QStringList params;
+        const char *says;
+    } cases[] = {
+        {"sp_NePostoji", {}, "sp_NePostoji"},
+        {"FaktLista", {QStringLiteral("@TipPoslaa=1")}, "@TipPoslaa"},
+        {"FaktLista", {QStringLiteral("@TipPosla=jedan")}, "@TipPosla"},
+        {"sp_Valuta", {QStringLiteral("@SifDev=EUR"), QStringLiteral("@datum=31.02.2024")}, "@datum"},
+        {"FaktLista", {QStringLiteral("@TipPosla=1"), QStringLiteral("@tipposla=2")}, "@tipposla"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = call(QString::fromLatin1(c.name), c.params);
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_TRUE(r.out.isEmpty()) << c.name << ": " << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << c.name << ": " << r.err.toStdString();
+    }
+    // A database that is not there is an error too, and is not made.
+    QTemporaryDir dir;
+    const ToolRun r = tool({QStringLiteral("call"), QStringLiteral("Provider=QSQLITE;Initial Catalog=Nema;Data Source=%1").arg(dir.path()),
+                            QStringLiteral("FaktLista"), QStringLiteral("@TipPosla=1")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+VENDROLIS_BOTH_ENGINES(VendrolisDbCallTest);
 
 // The server side: a database name of its own, dropped at the end.
 class VendrolisDbServer : public ::testing::Test {

@@ -1,0 +1,14 @@
+#pragma once
+#include "Procedures.h"
+
+// The report procedures: invoice item and header lists, sales summaries per
+// customer and per article, stock by lot, payments, and the article card.
+// Each is one parameterised statement that runs unchanged on both engines; the
+// catalogue holds them among the data layer's own entries.
+//
+// Every figure of an invoice item is rounded once, to the scale its column
+// declares, and every total is the sum of those rounded figures, so a header or
+// summary row adds up exactly to the item rows it stands for. Divisions go
+// through divide(): a zero divisor gives no value, and a percentage over
+// nothing is 0.
+QList<Procedure> reportProcedures();
