@@ -1,6 +1,7 @@
 #include "AllScreens.h"
 
 #include "catalogues/CatalogueScreens.h"
+#include "documents/DocumentScreens.h"
 #include "internet/InternetScreens.h"
 #include "login/LoginScreens.h"
 #include "reports/ReportScreens.h"
@@ -13,6 +14,7 @@ void registerAllScreens()
     done = true;
     registerLoginScreens();
     registerCatalogueScreens();
+    registerDocumentScreens();
     registerInternetScreens();
     registerReportScreens();
 }

@@ -1,0 +1,7 @@
+#include "DocumentScreens.h"
+
+#include "framework/Screens.h"
+
+void registerDocumentScreens()
+{
+}
