@@ -158,15 +158,18 @@ void measure(const QString &engine, const QString &cs, int runs, int steps, int 
         heldKeys.ms.push_back(sinceMs(t) / held);
         const quint64 during = dmPodaci->acConnect.statementCount() - before;
         waitForRead(dmPodaci->acConnect.statementCount());
-        heldStatements = std::max(heldStatements, dmPodaci->acConnect.statementCount() - before);
-        if (run == 0)
+        const quint64 inAll = dmPodaci->acConnect.statementCount() - before;
+        heldStatements = std::max(heldStatements, inAll);
+        if (run == 0) {
+            const int contacts = dmPodaci->acConnect.scalar(QStringLiteral("SELECT COUNT(*) FROM _PartnerKontakt")).toInt();
             say(QStringLiteral("  %1: %2 partners, %3 contacts; held Down over %4 partners: %5 statements while held, %6 in all")
                     .arg(engine)
                     .arg(partners)
-                    .arg(dmPodaci->acConnect.scalar(QStringLiteral("SELECT COUNT(*) FROM _PartnerKontakt")).toInt())
+                    .arg(contacts)
                     .arg(held)
                     .arg(during)
-                    .arg(dmPodaci->acConnect.statementCount() - before));
+                    .arg(inAll));
+        }
         form->close();
         delete form;
         QApplication::processEvents();
