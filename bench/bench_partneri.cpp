@@ -108,7 +108,6 @@ void measure(const QString &engine, const QString &cs, int runs, int steps, int 
     dmPodaci->DataModuleCreate();
     dmPodaciZajednicke = new TdmPodaciZajednicke;
     dmPodaciZajednicke->DataModuleCreate();
-    const int delay = dmPodaci->adsPartnerKontakti->masterDelay();
     Timing open, keyMove, contactsShown, query, heldKeys;
     quint64 heldStatements = 0;
     int partners = 0;
@@ -133,14 +132,15 @@ void measure(const QString &engine, const QString &cs, int runs, int steps, int 
             QApplication::processEvents();
             form->frmMain->dbGrid->viewport()->repaint();
             keyMove.ms.push_back(sinceMs(t));
-            QElapsedTimer q;
-            q.start();
             if (!waitForRead(before))
                 say(QStringLiteral("  the contacts did not follow"));
             form->frmPartneriKontakti->dbGrid->viewport()->repaint();
             contactsShown.ms.push_back(sinceMs(t));
-            // The read itself: what the wait holds beyond the rest the screen waits for.
-            query.ms.push_back(std::max(0.0, sinceMs(t) - keyMove.ms.back() - delay));
+            // The read itself, once more for the same partner.
+            QElapsedTimer r;
+            r.start();
+            dmPodaci->adsPartnerKontakti->requery();
+            query.ms.push_back(sinceMs(r));
         }
         // An arrow key held down: auto-repeat every 30 ms, painting as it goes.
         const quint64 before = dmPodaci->acConnect.statementCount();
@@ -186,7 +186,7 @@ void measure(const QString &engine, const QString &cs, int runs, int steps, int 
     line("open screen", open, true);
     line("Down: partner row moved", keyMove, true);
     line("Down: until its contacts show", contactsShown, true);
-    line("  of which the contacts' read", query, false);
+    line("  the contacts' read alone", query, false);
     line("held Down: per auto-repeat (30 ms)", heldKeys, false);
     say(QStringLiteral("  %1 held Down: at most %2 statement(s) per hold (%3)")
             .arg(engine, -10)
