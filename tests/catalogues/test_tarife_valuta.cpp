@@ -261,6 +261,8 @@ TEST_P(TarifeValuta, TodaysRatesComeFromTheCentralBanksListIntoTheRateGrid)
     } runs[] = {
         {"a refused request", HttpPage::error(500),
          {QStringLiteral("Ne mogu da se povezem na NBS-ov server.\nMolim vas proverite da li ste povezani na Internet")}, ""},
+        {"a one-line answer", HttpPage::html("<html>odrzavanje</html>"),
+         {QStringLiteral("Nije u redu NBS-ov server, molim vas pokusajte ponovo kasnije.")}, ""},
         {"the list", HttpPage::html(ratePage(117.25), "utf-8"), {}, "101,50"},
         {"the list again the same day", HttpPage::html(ratePage(118.5), "utf-8"), {}, "101,50"},
     };
