@@ -86,9 +86,12 @@ void TfTarifeDatumDijalog::aSaveExecute()
         return;
     }
     Dataset *ds = dataset();
-    // A new row stands under its tariff (the master's row) from the start.
+    // A new row stands under its tariff (the master's row) from the start. A rate
+    // moved to another day is checked too, so the key's refusal never reaches the
+    // user in the engine's words.
     const QVariant tariff = ds->fieldByName(QStringLiteral("Sifra")).value();
-    if (inserting()
+    const bool newDay = inserting() || ds->fieldByName(QStringLiteral("VaziOd")).asDate() != day;
+    if (newDay
         && RowExists(QStringLiteral("VaziOd"), QStringLiteral("_TarifeDatum"),
                      SqlCondition::equals(QStringLiteral("Sifra"), tariff) && SqlCondition::equals(QStringLiteral("VaziOd"), day))) {
         YUMessageDlg(QStringLiteral("Tarifa sa tim datumom vec postoji"), MsgDlgType::Warning, mbOK);

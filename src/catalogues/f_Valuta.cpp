@@ -3,6 +3,7 @@
 #include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "data/Global.h"
+#include "data/Routines.h"
 #include "framework/Guard.h"
 #include "framework/YUDlg.h"
 #include "online/ExchangeRates.h"
@@ -122,7 +123,17 @@ void TfValutaDatumDijalog::aSaveExecute()
         return;
     }
     // The currency comes with the row (the master's row); the key check of the
-    // base refuses a second rate of the day.
-    dataset()->fieldByName(QStringLiteral("VaziOd")).setValue(day);
+    // base refuses a second rate of the day for a new row, and a rate moved to a
+    // day that has one is refused in the same words.
+    Dataset *ds = dataset();
+    if (editingRow() && !inserting() && ds->fieldByName(QStringLiteral("VaziOd")).asDate() != day
+        && RowExists(QStringLiteral("VaziOd"), QStringLiteral("_ValutaDatum"),
+                     SqlCondition::equals(QStringLiteral("SifDev"), ds->fieldByName(QStringLiteral("SifDev")).value())
+                         && SqlCondition::equals(QStringLiteral("VaziOd"), day))) {
+        YUMessageDlg(QStringLiteral("Vrednost sa unetim primarnim ključem vec postoji."), MsgDlgType::Warning, mbOK);
+        dtpVaziOd->lineEdit()->setFocus();
+        return;
+    }
+    ds->fieldByName(QStringLiteral("VaziOd")).setValue(day);
     TcDataDialog::aSaveExecute();
 }
