@@ -51,6 +51,16 @@ void TfArtikli::FormShow()
     TcData::FormShow();
 }
 
+void TfArtikli::FormClose()
+{
+    TcData::FormClose();
+    // Closed with the screen, the articles are all lines' again for whoever opens
+    // them next; a chooser leaves them open, narrowed, for its caller.
+    Dataset *ds = frmMain->dataset();
+    if (ds && !ds->isActive())
+        ds->setConditions({});
+}
+
 TfArtikliDijalog::TfArtikliDijalog(TfrmGrid *owner) : TcDataDialog(owner)
 {
     setObjectName(QStringLiteral("fArtikliDijalog"));
