@@ -69,13 +69,9 @@ TfValutaDijalog::TfValutaDijalog(TfrmGrid *owner) : TcDataDialog(owner)
 {
     setObjectName(QStringLiteral("fValutaDijalog"));
     resize(420, 190);
-    dbedtSifDev = new DbEdit(TabSheet1);
-    dbedtSifDev->setObjectName(QStringLiteral("dbedtSifDev"));
-    dbedtSifDev->bind(dataset(), QStringLiteral("SifDev"));
+    dbedtSifDev = boundEdit(QStringLiteral("SifDev"));
     setTag(dbedtSifDev, TagKey);
-    dbedtNaziv = new DbEdit(TabSheet1);
-    dbedtNaziv->setObjectName(QStringLiteral("dbedtNaziv"));
-    dbedtNaziv->bind(dataset(), QStringLiteral("Naziv"));
+    dbedtNaziv = boundEdit(QStringLiteral("Naziv"));
     addRow(QStringLiteral("Šifra devize:"), dbedtSifDev);
     addRow(QStringLiteral("Naziv:"), dbedtNaziv);
     FormCreate();
@@ -85,15 +81,10 @@ TfValutaDatumDijalog::TfValutaDatumDijalog(TfrmGrid *owner) : TcDataDialog(owner
 {
     setObjectName(QStringLiteral("fValutaDatumDijalog"));
     resize(420, 240);
-    auto edit = [&](DbEdit *&e, const QString &field, const QString &name) {
-        e = new DbEdit(TabSheet1);
-        e->setObjectName(name);
-        e->bind(dataset(), field);
-    };
-    edit(dbedtIznos, QStringLiteral("Iznos"), QStringLiteral("dbedtIznos"));
+    dbedtIznos = boundEdit(QStringLiteral("Iznos"));
     setTag(dbedtIznos, TagFocusOnEdit);
-    edit(dbedtJedMere, QStringLiteral("JedMere"), QStringLiteral("dbedtJedMere"));
-    edit(dbedtNBS, QStringLiteral("NBS"), QStringLiteral("dbedtNBS"));
+    dbedtJedMere = boundEdit(QStringLiteral("JedMere"));
+    dbedtNBS = boundEdit(QStringLiteral("NBS"));
     dtpVaziOd = new NullableDateEdit(TabSheet1);
     dtpVaziOd->setObjectName(QStringLiteral("dtpVaziOd"));
     dtpVaziOd->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
