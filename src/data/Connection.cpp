@@ -283,6 +283,7 @@ int Connection::exec(const QString &sqlIn, const QVariantMap &params, RowStore *
     if (!isOpen())
         throw DbError(DbError::ConnectionFailed, QStringLiteral("Veza sa bazom nije otvorena"), sqlIn);
     const QString sql = SqlText::forEngine(sqlIn, m_engine);
+    ++m_statements;
     return m_engine == Engine::SQLite ? execSqlite(sql, params, out, types) : execPg(sql, params, out, types);
 }
 

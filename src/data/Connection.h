@@ -57,6 +57,8 @@ public:
     int exec(const QString &sql, const QVariantMap &params = {}, RowStore *out = nullptr,
              const QHash<QString, TypeInfo> *types = nullptr);
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
+    // Statements run on this connection so far, as a query log would count them.
+    quint64 statementCount() const { return m_statements; }
     void execScript(const QString &script);
 
     void begin();
@@ -97,6 +99,7 @@ private:
     pg_conn *m_pg = nullptr;
     int m_timeout = DefaultCommandTimeout;
     int m_txDepth = 0;
+    quint64 m_statements = 0;
     bool m_txFailed = false; // an inner part rolled back: the outer commit must not pretend
     bool m_pgFatal = false;  // the server announced it is ending the session
     QElapsedTimer m_running;

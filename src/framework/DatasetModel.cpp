@@ -99,7 +99,9 @@ int DatasetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_ds || !m_ds->isActive())
         return 0;
-    return m_ds->recordCount();
+    // The rows the dataset holds: asking a detail for its count would read it for
+    // a master row the cursor only passes (it reads once the master rests).
+    return m_ds->loadedRecordCount();
 }
 
 int DatasetModel::columnCount(const QModelIndex &parent) const
@@ -109,7 +111,7 @@ int DatasetModel::columnCount(const QModelIndex &parent) const
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || !m_ds || !m_ds->isActive() || index.row() >= m_ds->recordCount())
+    if (!index.isValid() || !m_ds || !m_ds->isActive() || index.row() >= m_ds->loadedRecordCount())
         return QVariant();
     const int fi = fieldIndexOf(index.column());
     if (fi < 0)

@@ -14,7 +14,9 @@ struct GridColumn {
 };
 
 // The grid's view of a dataset: rows in the dataset's current order, cells as
-// the dataset formats them; only the visible cells are ever asked for.
+// the dataset formats them; only the visible cells are ever asked for. It shows
+// the rows the dataset holds and never makes it read: a detail reads when its
+// master rests and then says dataReset.
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:

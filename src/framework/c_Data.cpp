@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 TcData::TcData(QWidget *parent) : TcMain(parent)
@@ -156,7 +157,96 @@ TcData::TcData(QWidget *parent) : TcMain(parent)
             [this](const QPoint &p) { pmBrowse->popup(frmMain->dbGrid->viewport()->mapToGlobal(p)); });
 }
 
-TcData::~TcData() = default;
+TcData::~TcData()
+{
+    // The data module's datasets outlive the screen: each detail stops following
+    // (closed first, so ending the link reads nothing).
+    for (const Detail &d : std::as_const(m_details)) {
+        if (!d.dataset)
+            continue;
+        d.dataset->close();
+        d.dataset->clearMaster();
+    }
+}
+
+TfrmGrid *TcData::addDetailGrid(const QString &frameName, Dataset *detail, const QList<FieldLink> &links, DetailOption option)
+{
+    if (!Splitter1) {
+        Splitter1 = new QSplitter(Qt::Vertical, this);
+        Splitter1->setObjectName(QStringLiteral("Splitter1"));
+        Splitter1->setChildrenCollapsible(false);
+        body->removeWidget(frmMain);
+        Splitter1->addWidget(frmMain);
+        body->addWidget(Splitter1, 1);
+    }
+    auto *f = new TfrmGrid(Splitter1, frameName);
+    Splitter1->addWidget(f);
+    f->dbGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(f->dbGrid, &QWidget::customContextMenuRequested, this,
+            [this, f](const QPoint &p) { pmBrowse->popup(f->dbGrid->viewport()->mapToGlobal(p)); });
+    Dataset *master = frmMain->dataset();
+    if (detail && master) {
+        // Linked closed: it reads when shown, for the master's row.
+        detail->close();
+        detail->setMaster(master, links);
+    }
+    f->setDataset(detail);
+    m_details << Detail{f, detail, option};
+    return f;
+}
+
+QToolButton *TcData::addBarButton(QAction *action, const QString &objectName)
+{
+    auto *g = static_cast<QGridLayout *>(fcButtonGroup1->layout());
+    // After the last button; the stretch stays right of it.
+    int col = 0;
+    for (int i = 0; i < g->count(); ++i) {
+        int r, c, rs, cs;
+        g->getItemPosition(i, &r, &c, &rs, &cs);
+        col = std::max(col, c + cs);
+    }
+    auto *b = new QToolButton(fcButtonGroup1);
+    b->setObjectName(objectName);
+    b->setDefaultAction(action);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setFixedSize(101, 57);
+    b->setFocusPolicy(Qt::NoFocus);
+    g->setColumnStretch(col, 0);
+    g->addWidget(b, 0, col, 2, 1);
+    g->setColumnStretch(col + 1, 1);
+    return b;
+}
+
+TfrmGrid *TcData::masterFrame(const TfrmGrid *frame) const
+{
+    for (const Detail &d : m_details)
+        if (d.frame == frame)
+            return frmMain;
+    return nullptr;
+}
+
+void TcData::rowWritten(TfrmGrid *frame)
+{
+    for (const Detail &d : std::as_const(m_details)) {
+        if (d.frame != frame || d.option != DetailChangesMaster)
+            continue;
+        // The master's sums and counts include the detail's rows: its row, not the list.
+        Dataset *master = frmMain->dataset();
+        if (master && master->isActive() && !master->isEditing() && master->loadedCurrentRow() >= 0)
+            master->refreshCurrent();
+    }
+}
+
+bool TcData::detailCanModify(TfrmGrid *f)
+{
+    if (!masterFrame(f))
+        return true;
+    Dataset *ds = f->dataset();
+    if (ds && ds->canModify())
+        return true;
+    YUMessageDlg(QStringLiteral("Prvo izaberite slog u gornjoj tabeli."), MsgDlgType::Warning, mbOK);
+    return false;
+}
 
 QAction *TcData::makeAction(const char *name, const QString &text, const QString &hint, const QKeySequence &key)
 {
@@ -228,6 +318,10 @@ void TcData::FormShow()
                 break;
             }
     }
+    // A detail shows the rows of the master's row the screen opened on.
+    for (const Detail &d : std::as_const(m_details))
+        if (d.dataset && !d.dataset->isActive() && d.dataset->master() && d.dataset->master()->isActive())
+            d.dataset->open();
     for (TfrmGrid *f : gridFrames())
         loadLayout(f);
     frmMain->Panel1->hide();
@@ -310,6 +404,8 @@ void TcData::aInsertExecute()
             return;
         }
     }
+    if (!detailCanModify(f))
+        return;
     ds->setSort(QString());
     f->setPanelText(3, QStringLiteral("Sort: ") + ds->sort());
     ds->append();
@@ -324,6 +420,8 @@ void TcData::aEditExecute()
         return;
     if (f->DataDialog && f->DataDialog->isVisible())
         f->DataDialog->close();
+    if (!detailCanModify(f))
+        return;
     ds->edit();
     execDialog(f);
 }
@@ -355,6 +453,7 @@ void TcData::aDeleteExecute()
         return;
     // Only the base table's row goes, also for a dataset built as a join.
     ds->deleteRecord();
+    rowWritten(f);
 }
 
 void TcData::aRefreshExecute()

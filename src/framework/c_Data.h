@@ -5,12 +5,29 @@
 #include <QMenuBar>
 #include <QPointer>
 
+struct FieldLink;
 class QGridLayout;
+class QSplitter;
 class QVBoxLayout;
 
 // The base of every screen that browses a table (or a master and its details)
 // and edits it row by row through its edit dialog; opened in lookup mode it is
 // the catalogue chooser and hands back the key of the row it is left on.
+//
+// Master–detail. A screen hosts a detail in a second grid frame under frmMain:
+//     frmMain->setDataset(dmPodaci->adsPartner);
+//     frmPartneriKontakti = addDetailGrid(QStringLiteral("frmPartneriKontakti"),
+//         dmPodaci->adsPartnerKontakti, {{QStringLiteral("Partner"), QStringLiteral("Sifra")}});
+//     frmPartneriKontakti->setColumns(...);
+//     frmPartneriKontakti->DataDialog = new TfPartneriKontaktDijalog(frmPartneriKontakti);
+// The detail follows frmMain's current row (keys, mouse, locate) and reads once
+// the cursor rests there, never while the grid paints; it is shown when its master
+// is (FormShow opens it). Insert, edit and delete act on the grid entered last;
+// while the master has no row the detail is empty and insert and edit are refused
+// with a message; a new detail row starts with the master's values. After a save
+// in an edit dialog only the saved row is read again (F5 reads everything); with
+// DetailChangesMaster a saved or deleted detail row also reads the master's row
+// again (an invoice's sums follow its items). The link ends with the screen.
 class TcData : public TcMain {
     Q_OBJECT
 public:
@@ -34,6 +51,20 @@ public:
     TfrmGrid *activeGrid() const;
     void setActiveGrid(TfrmGrid *frame);
     QList<TfrmGrid *> gridFrames() const;
+
+    // Master–detail (see the class comment). The links pair the detail's fields
+    // with frmMain's (detail field, master field).
+    enum DetailOption { DetailOnly, DetailChangesMaster };
+    TfrmGrid *addDetailGrid(const QString &frameName, Dataset *detail, const QList<FieldLink> &links,
+                            DetailOption option = DetailOnly);
+    QSplitter *Splitter1 = nullptr; // between frmMain and the detail, once there is one
+    // A screen's own button at the end of the bar, as high as both rows, bound to `action`.
+    QToolButton *addBarButton(QAction *action, const QString &objectName);
+    // The frame whose row `frame` follows; null for a frame that follows none.
+    TfrmGrid *masterFrame(const TfrmGrid *frame) const;
+    // A row of `frame` was saved or deleted: its master's row is read again when
+    // the detail changes it.
+    void rowWritten(TfrmGrid *frame);
 
     void FormCreate() override;
     void FormShow() override;
@@ -68,6 +99,14 @@ protected:
 
 private:
     void execDialog(TfrmGrid *f); // shows the frame's dialog modally
+    // A detail can take a new or changed row only under a master row; says so when not.
+    bool detailCanModify(TfrmGrid *f);
+    struct Detail {
+        QPointer<TfrmGrid> frame;
+        QPointer<Dataset> dataset;
+        DetailOption option;
+    };
+    QList<Detail> m_details;
     QPointer<TcDataDialog> m_running;
     bool m_insertAgain = false;
     QAction *makeAction(const char *name, const QString &text, const QString &hint, const QKeySequence &key = {});

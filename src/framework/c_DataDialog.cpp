@@ -2,6 +2,7 @@
 
 #include "DbControls.h"
 #include "YUDlg.h"
+#include "c_Data.h"
 #include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
@@ -129,6 +130,14 @@ void TcDataDialog::addRow(const QString &label, QWidget *control)
         m_form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     m_form->addRow(label, control);
+}
+
+DbEdit *TcDataDialog::boundEdit(const QString &field, const QString &objectName)
+{
+    auto *e = new DbEdit(TabSheet1);
+    e->setObjectName(objectName.isEmpty() ? QStringLiteral("dbedt") + field : objectName);
+    e->bind(dataset(), field);
+    return e;
 }
 
 void TcDataDialog::FormCreate()
@@ -408,9 +417,22 @@ void TcDataDialog::aSaveExecute()
         return;
     normalise();
     ds->post();
-    ds->requery();
-    if (!keyFields.isEmpty())
-        ds->locate(keyFields.join(QLatin1Char(';')), keyValues, LocateOptions{false, false, false});
+    // The saved row is read again by its key, with its joined and computed columns,
+    // instead of the whole list (F5 reads everything). The key as the database
+    // stored it: the posted row holds what the engine handed back.
+    const QStringList rowKey = ds->rowKey();
+    if (!rowKey.isEmpty() && ds->recNo() > 0) {
+        QVariantList rowKeyValues;
+        for (const QString &k : rowKey)
+            rowKeyValues << ds->fieldByName(k).value();
+        ds->refreshRow(rowKeyValues);
+    } else {
+        ds->requery();
+        if (!keyFields.isEmpty())
+            ds->locate(keyFields.join(QLatin1Char(';')), keyValues, LocateOptions{false, false, false});
+    }
+    if (TcData *form = m_owner ? m_owner->owner() : nullptr)
+        form->rowWritten(m_owner);
     if (cbKont->isChecked()) {
         // Continuous entry: the next row at once, with defaults and focus again.
         ds->append();

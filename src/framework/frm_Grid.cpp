@@ -42,7 +42,8 @@ public:
     {
         QStyledItemDelegate::initStyleOption(opt, index);
         Dataset *ds = m_frame->dataset();
-        const bool current = ds && ds->isActive() && index.row() == ds->recNo() - 1;
+        // What the grid holds: painting never makes a detail read.
+        const bool current = ds && ds->isActive() && index.row() == ds->loadedCurrentRow();
         if (m_frame->Found) {
             if (current) {
                 opt->backgroundBrush = QColor(146, 182, 250);
@@ -228,7 +229,7 @@ TfrmGrid::TfrmGrid(QWidget *parent, const QString &name) : QWidget(parent)
         if (m_syncing || !cur.isValid())
             return;
         Dataset *ds = dataset();
-        if (!ds || !ds->isActive() || ds->recNo() == cur.row() + 1)
+        if (!ds || !ds->isActive() || ds->loadedCurrentRow() == cur.row())
             return;
         m_syncing = true;
         guarded(this, [&] { ds->setRecNo(cur.row() + 1); });
@@ -295,9 +296,10 @@ void TfrmGrid::syncViewToDataset()
         return;
     Dataset *ds = dataset();
     m_syncing = true;
-    if (ds && ds->isActive() && ds->recNo() > 0 && ds->recNo() <= m_model->rowCount()) {
+    const int row = ds && ds->isActive() ? ds->loadedCurrentRow() : -1;
+    if (row >= 0 && row < m_model->rowCount()) {
         const int col = std::max(0, dbGrid->currentIndex().column());
-        const QModelIndex idx = m_model->index(ds->recNo() - 1, col);
+        const QModelIndex idx = m_model->index(row, col);
         dbGrid->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         dbGrid->scrollTo(idx);
     } else {
@@ -325,7 +327,8 @@ void TfrmGrid::SetRecNoBar()
     Dataset *ds = dataset();
     if (!ds || !ds->isActive())
         return;
-    setPanelText(1, QStringLiteral("Slog: %1 od %2").arg(ds->recNo()).arg(ds->recordCount()));
+    // The rows on show: a detail is counted once it has read for its master's row.
+    setPanelText(1, QStringLiteral("Slog: %1 od %2").arg(ds->loadedCurrentRow() + 1).arg(ds->loadedRecordCount()));
     sbGrid->repaint();
 }
 
