@@ -2,6 +2,7 @@
 
 #include "DatabaseSetup.h"
 #include "DbError.h"
+#include "SqlText.h"
 #include "data/Global.h"
 
 TdmPodaci *dmPodaci = nullptr;
@@ -87,6 +88,7 @@ TdmPodaci::TdmPodaci(QObject *parent) : TcDataModule(QStringLiteral("dmPodaci"),
     adsPartner->setBaseTable(QStringLiteral("_Partner"));
     adsPartnerKontakti = dataset(QStringLiteral("adsPartnerKontakti"), QStringLiteral("select * from _PartnerKontakt"),
                                  QStringLiteral("Partner;Rbr"));
+    adsPartnerKontakti->setBaseTable(QStringLiteral("_PartnerKontakt"));
     adsArtikli = dataset(QStringLiteral("adsArtikli"), QStringLiteral("select * from _Artikli"), sifra);
     adsArtikli->setBaseTable(QStringLiteral("_Artikli"));
     adsTarife = dataset(QStringLiteral("adsTarife"), QStringLiteral("select * from _Tarife"), sifra);
@@ -172,6 +174,44 @@ TdmPodaci::TdmPodaci(QObject *parent) : TcDataModule(QStringLiteral("dmPodaci"),
                           spIzvGrupPoArtPoUlKol, spIzvGrupPoArtPoStanju, spIzvGrupPoArtPoRokuTrajanja, spUplate,
                           spUplateGrupPoPart, spIzvKarticaArtiklaUlaz, spIzvKarticaArtiklaIzlaz, spIzvKarticaArtiklaIzlazRok})
         p->setReadOnly(true);
+}
+
+namespace {
+
+// A list of the module narrowed to the rows whose column holds a value: its own
+// statement wrapped, so its columns stay whatever it selects, the value bound.
+// A null value gives the whole list back. Either way the list is left closed.
+void narrowList(Dataset *list, const QString &column, const QVariant &value)
+{
+    static const char *const whole = "wholeCommandText";
+    QString sql = list->property(whole).toString();
+    if (sql.isEmpty()) {
+        sql = list->commandText();
+        list->setProperty(whole, sql);
+    }
+    list->close();
+    list->clearParameters();
+    if (value.isNull() || !value.isValid()) {
+        list->setCommandText(sql);
+        return;
+    }
+    list->setCommandText(QStringLiteral("SELECT * FROM (%1) n WHERE n.%2 = CAST(:NarrowedTo AS INTEGER)")
+                             .arg(sql, SqlText::checkedIdentifier(column)));
+    list->setParameter(QStringLiteral("NarrowedTo"), value);
+}
+
+} // namespace
+
+void TdmPodaci::narrowArticles(const QVariant &posao)
+{
+    narrowList(adsArtikli, QStringLiteral("Posao"), posao);
+}
+
+void TdmPodaci::narrowPartnerContacts(const QVariant &partner)
+{
+    narrowList(adsPartnerKontakti, QStringLiteral("Partner"), partner);
+    if (!partner.isNull() && partner.isValid())
+        adsPartnerKontakti->open();
 }
 
 TdmPodaciZajednicke::TdmPodaciZajednicke(QObject *parent) : TcDataModule(QStringLiteral("dmPodaciZajednicke"), parent)
