@@ -61,7 +61,7 @@ TfKalkulStavkeDijalog::TfKalkulStavkeDijalog(TfrmGrid *owner) : TcDataDialog(own
     lJedMere = label("lJedMere");
     dtpRokTrajanja = new NullableDateEdit(TabSheet1);
     dtpRokTrajanja->setObjectName(QStringLiteral("dtpRokTrajanja"));
-    dtpRokTrajanja->setFixedWidth(130);
+    dtpRokTrajanja->setFixedWidth(160);
     dbedtKolicina = amount("dbedtKolicina", QStringLiteral("Kolicina"));
     dbedtDevCena = amount("dbedtDevCena", QStringLiteral("DevCena"));
     lValuta = label("lValuta");
@@ -172,6 +172,8 @@ void TfKalkulStavkeDijalog::clearForm()
     for (QLabel *l : {lNetoCena, lNetoVrednost, lNabCena, lNabVrednost, lKatBroj, lInvBr, lPakovanje, lJedMere, lValuta})
         l->clear();
     dtpRokTrajanja->clear();
+    // Nor the last foreign price of the article shown before.
+    sbStatus->clearMessage();
     for (PercentEdit *e : {edtRabatProc, edtZavTrosProc, edtMarzaProc})
         e->setValue(Decimal::fromInt(0, 2));
 }

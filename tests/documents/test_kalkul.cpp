@@ -11,6 +11,7 @@
 #include "framework/Screens.h"
 
 #include <QAbstractItemModelTester>
+#include <QPrintPreviewWidget>
 
 namespace {
 
@@ -210,6 +211,7 @@ TEST_P(KalkulScreen, AReceiptEnteredByKeyboardStoresItsCostingExactly)
             EXPECT_EQ(shown(d->lNetoCena), QString());
             EXPECT_EQ(shown(d->edtMarzaProc), QStringLiteral("0,00"));
             EXPECT_TRUE(d->dtpRokTrajanja->isEmpty());
+            EXPECT_EQ(d->sbStatus->currentMessage(), QString());
             key(Qt::Key_Escape);
         });
         key(Qt::Key_Insert);
@@ -501,6 +503,30 @@ TEST_P(KalkulScreen, TheItemDialogReadsLettersAsZeroAndGuardsItsPrices)
     EXPECT_EQ(money(QStringLiteral("SELECT ProdCena") + lot), QStringLiteral("60.00"));
     EXPECT_EQ(money(QStringLiteral("SELECT DevCena") + lot), QStringLiteral("5.00"));
     EXPECT_EQ(text(QStringLiteral("SELECT RokTrajanja") + lot).left(10), QDate::currentDate().toString(Qt::ISODate));
+    form->close();
+}
+
+// Ctrl+P shows the selected receipt in the previewer.
+TEST_P(KalkulScreen, PrintingShowsTheSelectedReceipt)
+{
+    auto form = open();
+    ASSERT_NE(form, nullptr);
+    key(Qt::Key_Down);
+    rest();
+    QString caption;
+    int pages = 0;
+    {
+        OnModal preview([&](QWidget *w) {
+            caption = w->windowTitle();
+            if (auto *pw = w->findChild<QPrintPreviewWidget *>())
+                pages = pw->pageCount();
+            QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+        key(Qt::Key_P, Qt::ControlModifier);
+    }
+    EXPECT_EQ(caption, QStringLiteral("Pregled štampe: Prijemnica UL-2"));
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(messageTexts(), QStringList());
     form->close();
 }
 
