@@ -2,7 +2,6 @@
 
 #include "DatabaseSetup.h"
 #include "DbError.h"
-#include "SqlText.h"
 #include "data/Global.h"
 
 TdmPodaci *dmPodaci = nullptr;
@@ -88,8 +87,17 @@ TdmPodaci::TdmPodaci(QObject *parent) : TcDataModule(QStringLiteral("dmPodaci"),
     adsPartner->setBaseTable(QStringLiteral("_Partner"));
     adsPartnerKontakti = dataset(QStringLiteral("adsPartnerKontakti"), QStringLiteral("select * from _PartnerKontakt"),
                                  QStringLiteral("Partner;Rbr"));
-    adsPartnerKontakti->setBaseTable(QStringLiteral("_PartnerKontakt"));
-    adsArtikli = dataset(QStringLiteral("adsArtikli"), QStringLiteral("select * from _Artikli"), sifra);
+    // Articles with the names of their groups and tariff (outer joins: an article
+    // without them is listed too); the catalogue narrows it to the business line.
+    adsArtikli = dataset(QStringLiteral("adsArtikli"),
+                         QStringLiteral("SELECT _Artikli.*, _Grupa1.Naziv AS NazivGrupe1, _Tarife.Naziv AS NazivTarife, "
+                                        "_Grupa2.Naziv AS NazivGrupe2, _Grupa3.Naziv AS NazivGrupe3, _Grupa4.Naziv AS NazivGrupe4 "
+                                        "FROM _Artikli LEFT OUTER JOIN _Tarife ON _Tarife.Sifra = _Artikli.Tarifa "
+                                        "LEFT OUTER JOIN _Grupa3 ON _Artikli.Grupa3 = _Grupa3.Sifra "
+                                        "LEFT OUTER JOIN _Grupa2 ON _Artikli.Grupa2 = _Grupa2.Sifra "
+                                        "LEFT OUTER JOIN _Grupa4 ON _Artikli.Grupa4 = _Grupa4.Sifra "
+                                        "LEFT OUTER JOIN _Grupa1 ON _Artikli.Grupa1 = _Grupa1.Sifra"),
+                         sifra);
     adsArtikli->setBaseTable(QStringLiteral("_Artikli"));
     adsTarife = dataset(QStringLiteral("adsTarife"), QStringLiteral("select * from _Tarife"), sifra);
     adsTarifeDatum = dataset(QStringLiteral("adsTarifeDatum"), QStringLiteral("select * from _TarifeDatum"), sifra);
@@ -174,44 +182,6 @@ TdmPodaci::TdmPodaci(QObject *parent) : TcDataModule(QStringLiteral("dmPodaci"),
                           spIzvGrupPoArtPoUlKol, spIzvGrupPoArtPoStanju, spIzvGrupPoArtPoRokuTrajanja, spUplate,
                           spUplateGrupPoPart, spIzvKarticaArtiklaUlaz, spIzvKarticaArtiklaIzlaz, spIzvKarticaArtiklaIzlazRok})
         p->setReadOnly(true);
-}
-
-namespace {
-
-// A list of the module narrowed to the rows whose column holds a value: its own
-// statement wrapped, so its columns stay whatever it selects, the value bound.
-// A null value gives the whole list back. Either way the list is left closed.
-void narrowList(Dataset *list, const QString &column, const QVariant &value)
-{
-    static const char *const whole = "wholeCommandText";
-    QString sql = list->property(whole).toString();
-    if (sql.isEmpty()) {
-        sql = list->commandText();
-        list->setProperty(whole, sql);
-    }
-    list->close();
-    list->clearParameters();
-    if (value.isNull() || !value.isValid()) {
-        list->setCommandText(sql);
-        return;
-    }
-    list->setCommandText(QStringLiteral("SELECT * FROM (%1) n WHERE n.%2 = CAST(:NarrowedTo AS INTEGER)")
-                             .arg(sql, SqlText::checkedIdentifier(column)));
-    list->setParameter(QStringLiteral("NarrowedTo"), value);
-}
-
-} // namespace
-
-void TdmPodaci::narrowArticles(const QVariant &posao)
-{
-    narrowList(adsArtikli, QStringLiteral("Posao"), posao);
-}
-
-void TdmPodaci::narrowPartnerContacts(const QVariant &partner)
-{
-    narrowList(adsPartnerKontakti, QStringLiteral("Partner"), partner);
-    if (!partner.isNull() && partner.isValid())
-        adsPartnerKontakti->open();
 }
 
 TdmPodaciZajednicke::TdmPodaciZajednicke(QObject *parent) : TcDataModule(QStringLiteral("dmPodaciZajednicke"), parent)

@@ -42,13 +42,6 @@ public:
     TextMatchQuery *adsIEImenik; // narrowed by the typed texts as it is read
     StoredProc *spIEProveraDaliPostoji, *spIEUbaciUBazu;
 
-    // The article list of one business line (the receipt item's article lookup
-    // lists it), or every article again for a null value; left closed.
-    void narrowArticles(const QVariant &posao);
-    // One partner's contacts, opened on the first (the document headers' contact
-    // chooser shows them), or every partner's again for a null value, closed.
-    void narrowPartnerContacts(const QVariant &partner);
-
     // Documents: the lists over their named queries (DocumentProcedures.h), edited
     // through their base tables, and the stock, price and print procedures.
     StoredProc *adsKalkul, *adsKalkulStavke, *spPosDevCena, *spIznosValute, *spKalkProveraIzlKol;

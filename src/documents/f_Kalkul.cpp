@@ -8,7 +8,6 @@
 #include "data/Routines.h"
 #include "framework/DocumentPrint.h"
 
-#include <QGridLayout>
 #include <QVBoxLayout>
 
 TfKalkul::TfKalkul(QWidget *parent) : TcData(parent)
@@ -29,18 +28,7 @@ TfKalkul::TfKalkul(QWidget *parent) : TcData(parent)
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, lTipPosla);
 
     // One more button on the bar: printing.
-    btnStampa = new QToolButton(fcButtonGroup1);
-    btnStampa->setObjectName(QStringLiteral("fcButtonGroup1fcShapeBtn13"));
-    btnStampa->setDefaultAction(aPrint);
-    btnStampa->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    btnStampa->setFixedSize(101, 28);
-    btnStampa->setFocusPolicy(Qt::NoFocus);
-    if (auto *bar = qobject_cast<QGridLayout *>(fcButtonGroup1->layout())) {
-        const int column = bar->columnCount() - 1; // the stretch after the buttons
-        bar->setColumnStretch(column, 0);
-        bar->addWidget(btnStampa, 0, column);
-        bar->setColumnStretch(column + 1, 1);
-    }
+    btnStampa = addBarButton(aPrint, QStringLiteral("fcButtonGroup1fcShapeBtn13"));
     aPrint->setEnabled(true);
     connect(aPrint, &QAction::triggered, this, [this] { guarded(this, [this] { aPrintExecute(); }); });
 
@@ -102,9 +90,16 @@ TfKalkul::TfKalkul(QWidget *parent) : TcData(parent)
 
 TfKalkul::~TfKalkul()
 {
-    // The article list goes back to every business line's.
-    if (dmPodaci)
-        dmPodaci->narrowArticles(QVariant());
+    closeArticles();
+}
+
+void TfKalkul::closeArticles()
+{
+    // The article list the item dialog narrowed to the business line goes back to every line's.
+    if (!dmPodaci)
+        return;
+    dmPodaci->adsArtikli->close();
+    dmPodaci->adsArtikli->setConditions({});
 }
 
 void TfKalkul::FormShow()
@@ -133,8 +128,7 @@ void TfKalkul::FormShow()
 void TfKalkul::FormClose()
 {
     TcData::FormClose();
-    if (dmPodaci)
-        dmPodaci->narrowArticles(QVariant());
+    closeArticles();
 }
 
 void TfKalkul::aPrintExecute()

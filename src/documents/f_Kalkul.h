@@ -29,5 +29,6 @@ public:
     virtual void aPrintExecute();
 
 private:
+    void closeArticles();
     QVariantList m_itemsOf; // the receipt whose items were read last
 };

@@ -30,6 +30,28 @@ QWidget *row(QWidget *parent, std::initializer_list<QWidget *> widgets, bool str
     return w;
 }
 
+// The data module's contacts narrowed to one partner's for as long as it lives;
+// then closed and as they were.
+class ContactsOf {
+public:
+    ContactsOf(Dataset *contacts, const QVariant &partner) : m_ds(contacts), m_before(contacts->conditions())
+    {
+        m_ds->close();
+        m_ds->setConditions({ColumnEquals{QStringLiteral("Partner"), partner}});
+    }
+    ~ContactsOf()
+    {
+        m_ds->close();
+        m_ds->setConditions(m_before);
+    }
+    ContactsOf(const ContactsOf &) = delete;
+    ContactsOf &operator=(const ContactsOf &) = delete;
+
+private:
+    Dataset *m_ds;
+    QList<ColumnEquals> m_before;
+};
+
 } // namespace
 
 TfKalkulDijalog::TfKalkulDijalog(TfrmGrid *owner) : TcDataDialog(owner)
@@ -190,13 +212,13 @@ void TfKalkulDijalog::frmPartneriExit()
     // The partner's first contact, or none.
     QString person, department;
     if (dmPodaci) {
-        dmPodaci->narrowPartnerContacts(partner.toLongLong());
         Dataset *contacts = dmPodaci->adsPartnerKontakti;
+        const ContactsOf narrowed(contacts, partner.toLongLong());
+        contacts->open();
         if (!contacts->isEmpty()) {
-            person = contacts->fieldByName(QStringLiteral("KontaktOsoba")).asString();
-            department = contacts->fieldByName(QStringLiteral("Odeljenje")).asString();
+            person = contacts->fieldByName(QStringLiteral("KontaktOsoba")).asString().trimmed();
+            department = contacts->fieldByName(QStringLiteral("Odeljenje")).asString().trimmed();
         }
-        dmPodaci->narrowPartnerContacts(QVariant());
     }
     setContact(person, department);
 }
@@ -209,14 +231,7 @@ void TfKalkulDijalog::sbLookClick()
     if (dmPodaci->adsPartner->isActive())
         dmPodaci->adsPartner->locate(QStringLiteral("Sifra"), partner.toLongLong(), LocateOptions{false, false, false});
     // The chooser lists the partner's contacts; it hands back the one it is left on.
-    dmPodaci->narrowPartnerContacts(partner.toLongLong());
-    struct Whole {
-        ~Whole()
-        {
-            if (dmPodaci)
-                dmPodaci->narrowPartnerContacts(QVariant());
-        }
-    } whole;
+    const ContactsOf narrowed(dmPodaci->adsPartnerKontakti, partner.toLongLong());
     ChosenContactPerson.clear();
     ChosenDepartment.clear();
     if (!Screens::openModal(QStringLiteral("TfPartneriKontakt"), this))

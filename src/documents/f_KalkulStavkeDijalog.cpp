@@ -25,8 +25,10 @@ TfKalkulStavkeDijalog::TfKalkulStavkeDijalog(TfrmGrid *owner) : TcDataDialog(own
     QVariant posao;
     LookupValue(QStringLiteral("Sifra"), QStringLiteral("Sifra"), QStringLiteral("_Poslovi"), posao,
                 SqlCondition::equals(QStringLiteral("Naziv"), BusinessLineName));
-    if (!posao.isNull() && dmPodaci)
-        dmPodaci->narrowArticles(posao);
+    if (!posao.isNull() && dmPodaci) {
+        dmPodaci->adsArtikli->close();
+        dmPodaci->adsArtikli->setConditions({ColumnEquals{QStringLiteral("Posao"), posao}});
+    }
     frmArtikal = new TfrmUslovLookUp(TabSheet1, QStringLiteral("frmArtikal"));
     SetUslovLookUp(frmArtikal, QStringLiteral("Sifra"), QStringLiteral("Naziv"), QStringLiteral("TfArtikli"),
                    SqlCondition::equals(QStringLiteral("Posao"), posao.isNull() ? QVariant(BusinessLineCode) : posao),

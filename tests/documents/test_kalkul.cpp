@@ -105,6 +105,22 @@ TEST_P(KalkulScreen, AReceiptEnteredByKeyboardStoresItsCostingExactly)
             EXPECT_EQ(d->lGrad->text(), QStringLiteral("Niš"));
             EXPECT_EQ(d->dbedtKontaktOsoba->text(), QStringLiteral("Petar Perić"));
             EXPECT_EQ(d->dbedtOdeljenje->text(), QStringLiteral("Nabavka"));
+            // The contact chooser lists the partner's contacts; the one it is left on is taken.
+            {
+                OnModal chooser([&](QWidget *c) {
+                    auto *list = qobject_cast<TcData *>(c);
+                    ASSERT_NE(list, nullptr);
+                    EXPECT_EQ(columnValues(list->frmMain->dataset(), QStringLiteral("KontaktOsoba")),
+                              (QStringList{QStringLiteral("Petar Perić"), QStringLiteral("Jovana Jović")}));
+                    key(Qt::Key_Down);
+                    key(Qt::Key_Escape);
+                });
+                QTest::mouseClick(d->sbLook, Qt::LeftButton);
+            }
+            EXPECT_EQ(d->dbedtKontaktOsoba->text(), QStringLiteral("Jovana Jović"));
+            EXPECT_EQ(d->dbedtOdeljenje->text(), QStringLiteral("Prodaja"));
+            EXPECT_FALSE(dmPodaci->adsPartnerKontakti->isActive());
+            d->dbedtKontaktOsoba->setFocus();
             key(Qt::Key_Tab);
             key(Qt::Key_Tab);
             typeFocused(QStringLiteral("EUR"));
@@ -128,8 +144,8 @@ TEST_P(KalkulScreen, AReceiptEnteredByKeyboardStoresItsCostingExactly)
     // The next number of its type, whatever the business line: receipt 1/3 is the other line's.
     const QString receipt = QStringLiteral(" FROM _Kalkul WHERE Oznaka = 1 AND Broj = 3");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _Kalkul WHERE Oznaka = 1 AND Broj = 4 AND TipPosla = 1 AND IntDok = 'UL-9' "
-                                   "AND Partner = 1 AND SifDev = 'EUR' AND Magacin = 1 AND KontaktOsoba = 'Petar Perić' "
-                                   "AND Odeljenje = 'Nabavka'")),
+                                   "AND Partner = 1 AND SifDev = 'EUR' AND Magacin = 1 AND KontaktOsoba = 'Jovana Jović' "
+                                   "AND Odeljenje = 'Prodaja'")),
               1);
     EXPECT_EQ(text(QStringLiteral("SELECT DatFakture FROM _Kalkul WHERE Broj = 4")).left(10), QStringLiteral("2024-03-05"));
     EXPECT_EQ(text(QStringLiteral("SELECT DatKalkul FROM _Kalkul WHERE Broj = 4")).left(10), QStringLiteral("2024-03-06"));
