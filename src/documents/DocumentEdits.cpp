@@ -63,7 +63,10 @@ void onLeave(QWidget *area, std::function<void()> handler)
 {
     auto inside = std::make_shared<bool>(false);
     QPointer<QWidget> watched(area);
-    QObject::connect(qApp, &QApplication::focusChanged, area, [watched, inside, handler](QWidget *, QWidget *now) {
+    QObject::connect(qApp, &QApplication::focusChanged, area, [watched, inside, handler](QWidget *, QWidget *) {
+        // Where the focus is now, not where this change sent it: a handler before
+        // this one may have moved it on already (a refused code back to its box).
+        QWidget *now = QApplication::focusWidget();
         if (!watched || !now || now->window() != watched->window())
             return;
         const bool in = now == watched || watched->isAncestorOf(now);

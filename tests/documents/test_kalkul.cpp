@@ -470,6 +470,15 @@ TEST_P(KalkulScreen, TheItemDialogReadsLettersAsZeroAndGuardsItsPrices)
         OnModal item([&](QWidget *w) {
             auto *d = qobject_cast<TfKalkulStavkeDijalog *>(w);
             ASSERT_NE(d, nullptr);
+            // Only the articles of the business line: Sok is the other line's.
+            EXPECT_EQ(d->frmArtikal->cbLookBox->count(), 2);
+            typeFocused(QStringLiteral("3"));
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab);
+            EXPECT_EQ(messages.last(), QStringLiteral("Podatak ne postoji u traženom katalogu !!!"));
+            EXPECT_TRUE(d->frmArtikal->dbLookField->hasFocus());
+            EXPECT_EQ(d->frmArtikal->code(), QString());
+            messages.clear();
             typeFocused(QStringLiteral("1"));
             key(Qt::Key_Tab);
             key(Qt::Key_Tab);
@@ -490,7 +499,7 @@ TEST_P(KalkulScreen, TheItemDialogReadsLettersAsZeroAndGuardsItsPrices)
             typeFocused(QStringLiteral("x"));
             key(Qt::Key_Tab);
             EXPECT_EQ(shown(d->edtRabatProc), QStringLiteral("0,00"));
-            EXPECT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages.size(), 1) << messageTexts().join(QLatin1Char('|')).toStdString();
             key(Qt::Key_S, Qt::ControlModifier);
             EXPECT_EQ(messages.last(), QStringLiteral("Fakturna cena ne može biti nula."));
             EXPECT_TRUE(d->dbedtFaktCena->hasFocus());
@@ -520,6 +529,8 @@ TEST_P(KalkulScreen, TheItemDialogReadsLettersAsZeroAndGuardsItsPrices)
     EXPECT_EQ(money(QStringLiteral("SELECT DevCena") + lot), QStringLiteral("5.00"));
     EXPECT_EQ(text(QStringLiteral("SELECT RokTrajanja") + lot).left(10), QDate::currentDate().toString(Qt::ISODate));
     form->close();
+    // The article list is every line's again.
+    EXPECT_TRUE(dmPodaci->adsArtikli->conditions().isEmpty());
 }
 
 // Ctrl+P shows the selected receipt in the previewer.
