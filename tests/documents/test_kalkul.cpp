@@ -533,6 +533,39 @@ TEST_P(KalkulScreen, TheItemDialogReadsLettersAsZeroAndGuardsItsPrices)
     EXPECT_TRUE(dmPodaci->adsArtikli->conditions().isEmpty());
 }
 
+// A business line without receipts: two empty grids, no item without a receipt,
+// and the first receipt entered.
+TEST_P(KalkulScreen, ALineWithoutReceiptsStartsEmptyAndTakesOne)
+{
+    conn().exec(QStringLiteral("INSERT INTO _Poslovi (Sifra, Naziv) VALUES (3, 'Izvoz')"));
+    BusinessLineName = QStringLiteral("Izvoz");
+    BusinessLineCode = 3;
+    auto form = open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->lTipPosla->text(), QStringLiteral("Moja firma d.o.o. - Izvoz"));
+    EXPECT_TRUE(form->frmMain->dataset()->isEmpty());
+    EXPECT_TRUE(form->frmKalkulStavke->dataset()->isEmpty());
+    key(Qt::Key_Tab);
+    key(Qt::Key_Insert);
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Prvo izaberite slog u gornjoj tabeli.")});
+    form->frmMain->dbGrid->setFocus();
+    {
+        OnModal header([&](QWidget *w) {
+            auto *d = qobject_cast<TfKalkulDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            typeFocused(QStringLiteral("IZ-1"));
+            d->frmValuta->dbLookField->setFocus();
+            typeFocused(QStringLiteral("EUR"));
+            key(Qt::Key_S, Qt::ControlModifier);
+        });
+        key(Qt::Key_Insert);
+    }
+    activate(form.get());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _Kalkul WHERE TipPosla = 3 AND Oznaka = 1 AND Broj = 4 AND IntDok = 'IZ-1'")), 1);
+    EXPECT_EQ(columnValues(form->frmMain->dataset(), QStringLiteral("IntDok")), QStringList{QStringLiteral("IZ-1")});
+    form->close();
+}
+
 // Ctrl+P shows the selected receipt in the previewer.
 TEST_P(KalkulScreen, PrintingShowsTheSelectedReceipt)
 {
