@@ -18,7 +18,7 @@ using Edit = KalkCosting::Edit;
 TfKalkulStavkeDijalog::TfKalkulStavkeDijalog(TfrmGrid *owner) : TcDataDialog(owner)
 {
     setObjectName(QStringLiteral("fKalkulStavkeDijalog"));
-    resize(720, 520);
+    resize(780, 520);
     Dataset *ds = dataset();
 
     // The articles of the business line chosen at login, by its name.
@@ -129,7 +129,7 @@ TfKalkulStavkeDijalog::TfKalkulStavkeDijalog(TfrmGrid *owner) : TcDataDialog(own
     for (int i = 0; i < derived.size(); ++i) {
         g->addWidget(caption(derived[i].first), 4 + i, 4);
         derived[i].second->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        derived[i].second->setMinimumWidth(120);
+        derived[i].second->setMinimumWidth(180);
         g->addWidget(derived[i].second, 4 + i, 5);
     }
     g->setColumnStretch(3, 1);
