@@ -161,6 +161,9 @@ void TfKalkulDijalog::FormShow()
         lGrad->clear();
         lIznos->clear();
     } else if (ds) {
+        // The town of this receipt's supplier, not of one chosen in an earlier opening.
+        lGrad->clear();
+        showTown(frmPartneri->code());
         dtpDatFakture->setDate(ds->fieldByName(QStringLiteral("DatFakture")).asDate());
         dtpDatKalkul->setDate(ds->fieldByName(QStringLiteral("DatKalkul")).asDate());
         dtpDatValute->setDate(ds->fieldByName(QStringLiteral("DatValute")).asDate());
@@ -196,6 +199,19 @@ void TfKalkulDijalog::setContact(const QString &person, const QString &departmen
     ds->fieldByName(QStringLiteral("Odeljenje")).setValue(department);
 }
 
+void TfKalkulDijalog::showTown(const QString &partner)
+{
+    bool ok = false;
+    const qlonglong code = partner.toLongLong(&ok);
+    if (!ok)
+        return;
+    QVariant town;
+    LookupValue(QStringLiteral("Mesto"), QStringLiteral("Mesto"), QStringLiteral("_Partner"), town,
+                SqlCondition::equals(QStringLiteral("Sifra"), code));
+    if (!town.isNull())
+        lGrad->setText(town.toString().trimmed());
+}
+
 void TfKalkulDijalog::frmPartneriExit()
 {
     if (!editingRow())
@@ -203,11 +219,7 @@ void TfKalkulDijalog::frmPartneriExit()
     const QString partner = frmPartneri->code();
     if (partner.isEmpty())
         return;
-    QVariant town;
-    LookupValue(QStringLiteral("Mesto"), QStringLiteral("Mesto"), QStringLiteral("_Partner"), town,
-                SqlCondition::equals(QStringLiteral("Sifra"), partner.toLongLong()));
-    if (!town.isNull())
-        lGrad->setText(town.toString().trimmed());
+    showTown(partner);
     setContact(QString(), QString());
     // The partner's first contact, or none.
     QString person, department;

@@ -31,5 +31,6 @@ public:
     void refreshRate();
 
 private:
+    void showTown(const QString &partner);
     void setContact(const QString &person, const QString &department);
 };

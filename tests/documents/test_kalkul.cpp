@@ -447,6 +447,7 @@ TEST_P(KalkulScreen, TheHeaderChecksItsMarkDatesAndCurrencyAndNumbersPerType)
             EXPECT_EQ(d->dtpDatValute->date(), QDate(2024, 4, 5));
             EXPECT_EQ(d->lIznos->text(), QStringLiteral("117,50"));
             EXPECT_EQ(d->dbedtIntDok->text(), QStringLiteral("UL-1"));
+            EXPECT_EQ(d->lGrad->text(), QStringLiteral("Niš"));
             key(Qt::Key_Tab);
             key(Qt::Key_Escape);
         });
