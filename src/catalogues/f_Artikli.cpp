@@ -23,7 +23,7 @@ TfArtikli::TfArtikli(QWidget *parent) : TcData(parent)
                          {QStringLiteral("Naziv"), QStringLiteral("Naziv"), 220},
                          {QStringLiteral("Pakovanje"), QStringLiteral("Pakovanje"), 90},
                          {QStringLiteral("KatBroj"), QStringLiteral("Kat. br."), 80},
-                         {QStringLiteral("InvBroj"), QStringLiteral("InvBroj"), 80},
+                         {QStringLiteral("InvBroj"), QStringLiteral("InvBroj"), 110},
                          {QStringLiteral("JedMere"), QStringLiteral("Jed. mere"), 60},
                          {QStringLiteral("Grupa1"), QStringLiteral("Grupa1"), 55},
                          {QStringLiteral("NazivGrupe1"), QStringLiteral("Naziv grupe1"), 120},

@@ -59,7 +59,7 @@ TfTarifeDatumDijalog::TfTarifeDatumDijalog(TfrmGrid *owner) : TcDataDialog(owner
     resize(420, 190);
     dtpVaziOd = new NullableDateEdit(TabSheet1);
     dtpVaziOd->setObjectName(QStringLiteral("dtpVaziOd"));
-    dtpVaziOd->setFixedWidth(130);
+    dtpVaziOd->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     dbedtProcenat = new DbEdit(TabSheet1);
     dbedtProcenat->setObjectName(QStringLiteral("dbedtProcenat"));
     dbedtProcenat->bind(dataset(), QStringLiteral("Procenat"));

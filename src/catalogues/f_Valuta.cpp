@@ -95,7 +95,7 @@ TfValutaDatumDijalog::TfValutaDatumDijalog(TfrmGrid *owner) : TcDataDialog(owner
     edit(dbedtNBS, QStringLiteral("NBS"), QStringLiteral("dbedtNBS"));
     dtpVaziOd = new NullableDateEdit(TabSheet1);
     dtpVaziOd->setObjectName(QStringLiteral("dtpVaziOd"));
-    dtpVaziOd->setFixedWidth(130);
+    dtpVaziOd->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     addRow(QStringLiteral("Iznos:"), dbedtIznos);
     addRow(QStringLiteral("Jedinica mere:"), dbedtJedMere);
     addRow(QStringLiteral("Važi od:"), dtpVaziOd);

@@ -408,14 +408,15 @@ void TcDataDialog::aSaveExecute()
     if (!ds->isEditing())
         return;
     normalise();
-    // The saved row is read again by its key, with its joined and computed columns,
-    // instead of the whole list (F5 reads everything).
-    const QStringList rowKey = ds->rowKey();
-    QVariantList rowKeyValues;
-    for (const QString &k : rowKey)
-        rowKeyValues << ds->writeValue(ds->fieldByName(k));
     ds->post();
-    if (!rowKey.isEmpty()) {
+    // The saved row is read again by its key, with its joined and computed columns,
+    // instead of the whole list (F5 reads everything). The key as the database
+    // stored it: the posted row holds what the engine handed back.
+    const QStringList rowKey = ds->rowKey();
+    if (!rowKey.isEmpty() && ds->recNo() > 0) {
+        QVariantList rowKeyValues;
+        for (const QString &k : rowKey)
+            rowKeyValues << ds->fieldByName(k).value();
         ds->refreshRow(rowKeyValues);
     } else {
         ds->requery();
