@@ -517,6 +517,16 @@ TEST_P(KalkulScreen, TheItemDialogReadsLettersAsZeroAndGuardsItsPrices)
             retype(QStringLiteral("60"));
             key(Qt::Key_S, Qt::ControlModifier);
             EXPECT_TRUE(d->inserting());
+            // The next item straight away, by Enter from field to field.
+            typeFocused(QStringLiteral("2"));
+            for (const char *typed : {"", "31.12.2026", "4", "0", "7"}) {
+                key(Qt::Key_Return);
+                typeFocused(QString::fromLatin1(typed));
+            }
+            key(Qt::Key_Return);
+            EXPECT_EQ(shown(d->dbedtProdCena), QStringLiteral("7,00"));
+            key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(d->inserting());
             key(Qt::Key_Escape);
         });
         key(Qt::Key_Insert);
@@ -529,6 +539,14 @@ TEST_P(KalkulScreen, TheItemDialogReadsLettersAsZeroAndGuardsItsPrices)
     EXPECT_EQ(money(QStringLiteral("SELECT ProdCena") + lot), QStringLiteral("60.00"));
     EXPECT_EQ(money(QStringLiteral("SELECT DevCena") + lot), QStringLiteral("5.00"));
     EXPECT_EQ(text(QStringLiteral("SELECT RokTrajanja") + lot).left(10), QDate::currentDate().toString(Qt::ISODate));
+    const QString next = QStringLiteral(" FROM _KalkulStav WHERE Oznaka = 1 AND Broj = 2 AND Rbr = 4");
+    EXPECT_EQ(text(QStringLiteral("SELECT SifArt") + next), QStringLiteral("2"));
+    EXPECT_EQ(money(QStringLiteral("SELECT Kolicina") + next), QStringLiteral("4.00"));
+    EXPECT_EQ(money(QStringLiteral("SELECT ProdCena") + next), QStringLiteral("7.00"));
+    EXPECT_EQ(money(QStringLiteral("SELECT Marza") + next), QStringLiteral("0.00"));
+    EXPECT_EQ(text(QStringLiteral("SELECT RokTrajanja") + next).left(10), QStringLiteral("2026-12-31"));
+    EXPECT_EQ(columnValues(form->frmKalkulStavke->dataset(), QStringLiteral("Rbr")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
     form->close();
     // The article list is every line's again.
     EXPECT_TRUE(dmPodaci->adsArtikli->conditions().isEmpty());
