@@ -67,8 +67,14 @@ void onLeave(QWidget *area, std::function<void()> handler)
         // Where the focus is now, not where this change sent it: a handler before
         // this one may have moved it on already (a refused code back to its box).
         QWidget *now = QApplication::focusWidget();
-        if (!watched || !now || now->window() != watched->window())
+        if (!watched || !now)
             return;
+        if (now->window() != watched->window()) {
+            // Another window (a message, a catalogue, the screen under a closed
+            // dialog): no leaving, and a dialog shown again starts afresh.
+            *inside = false;
+            return;
+        }
         const bool in = now == watched || watched->isAncestorOf(now);
         const bool left = *inside && !in;
         *inside = in;

@@ -30,8 +30,8 @@ public:
 
 // Runs `handler` whenever the focus leaves `area` (a control, or a frame with
 // its boxes) for another control of the same window, as a person's Tab, Enter
-// or click does; a message box or another window taking the focus for a moment
-// does not count.
+// or click does; another window taking the focus (a message box, a catalogue,
+// the dialog closing) does not count.
 void onLeave(QWidget *area, std::function<void()> handler);
 
 // The text of a label or edit for an amount: "###,###,##0.00".

@@ -552,6 +552,56 @@ TEST_P(KalkulScreen, TheItemDialogReadsLettersAsZeroAndGuardsItsPrices)
     EXPECT_TRUE(dmPodaci->adsArtikli->conditions().isEmpty());
 }
 
+// A lot dialog shown again starts afresh: where the focus was when it last closed
+// is not left again (a rebate of 1.00 on 300.00 is 0.33 %, which would give 0.99).
+TEST_P(KalkulScreen, ALotOpenedAgainKeepsItsRebateToTheCent)
+{
+    conn().exec(QStringLiteral("INSERT INTO _KalkulStav (Oznaka, Broj, Rbr, SifArt, Kolicina, FaktCena, Rabat, ProdCena) "
+                               "VALUES (1, 2, 3, 2, 1, 300, 1, 299)"));
+    CallerFormName = QStringLiteral("fIzvKarticaArtikla");
+    ReceiptToOpenBroj = QStringLiteral("2");
+    ReceiptToOpenOznaka = QStringLiteral("1");
+    auto form = open();
+    ASSERT_NE(form, nullptr);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    ASSERT_EQ(current(form->frmKalkulStavke->dataset(), QStringLiteral("Rbr")), QStringLiteral("1"));
+    {
+        // Given up with the focus in the rebate's percentage.
+        OnModal item([&](QWidget *w) {
+            auto *d = qobject_cast<TfKalkulStavkeDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            for (int i = 0; i < 6; ++i)
+                key(Qt::Key_Tab);
+            ASSERT_TRUE(d->edtRabatProc->hasFocus());
+            key(Qt::Key_Escape);
+            EXPECT_FALSE(d->isVisible());
+        });
+        key(Qt::Key_Return);
+    }
+    activate(form.get());
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    ASSERT_EQ(current(form->frmKalkulStavke->dataset(), QStringLiteral("Rbr")), QStringLiteral("3"));
+    {
+        OnModal item([&](QWidget *w) {
+            auto *d = qobject_cast<TfKalkulStavkeDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(shown(d->edtRabatProc), QStringLiteral("0,33"));
+            EXPECT_EQ(shown(d->dbedtRabat), QStringLiteral("1,00"));
+            key(Qt::Key_Tab);
+            key(Qt::Key_S, Qt::ControlModifier);
+        });
+        key(Qt::Key_Return);
+    }
+    activate(form.get());
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(money(QStringLiteral("SELECT Rabat FROM _KalkulStav WHERE Oznaka = 1 AND Broj = 2 AND Rbr = 3")), QStringLiteral("1.00"));
+    EXPECT_EQ(money(QStringLiteral("SELECT ProdCena FROM _KalkulStav WHERE Oznaka = 1 AND Broj = 2 AND Rbr = 3")), QStringLiteral("299.00"));
+    form->close();
+}
+
 // A business line without receipts: two empty grids, no item without a receipt,
 // and the first receipt entered.
 TEST_P(KalkulScreen, ALineWithoutReceiptsStartsEmptyAndTakesOne)
