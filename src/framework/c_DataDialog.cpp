@@ -132,6 +132,14 @@ void TcDataDialog::addRow(const QString &label, QWidget *control)
     m_form->addRow(label, control);
 }
 
+DbEdit *TcDataDialog::boundEdit(const QString &field, const QString &objectName)
+{
+    auto *e = new DbEdit(TabSheet1);
+    e->setObjectName(objectName.isEmpty() ? QStringLiteral("dbedt") + field : objectName);
+    e->bind(dataset(), field);
+    return e;
+}
+
 void TcDataDialog::FormCreate()
 {
     TcMain::FormCreate();
