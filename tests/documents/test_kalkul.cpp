@@ -618,6 +618,21 @@ TEST_P(KalkulScreen, ALineWithoutReceiptsStartsEmptyAndTakesOne)
     key(Qt::Key_Insert);
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Prvo izaberite slog u gornjoj tabeli.")});
     form->frmMain->dbGrid->setFocus();
+    messages.clear();
+    {
+        // Giving up from an empty mark is no leaving of it: no message.
+        OnModal header([&](QWidget *w) {
+            auto *d = qobject_cast<TfKalkulDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(d->dbedtIntDok->hasFocus());
+            QTest::mouseClick(d->btnOdustani, Qt::LeftButton);
+            EXPECT_FALSE(d->isVisible());
+        });
+        key(Qt::Key_Insert);
+    }
+    activate(form.get());
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_TRUE(form->frmMain->dataset()->isEmpty());
     {
         OnModal header([&](QWidget *w) {
             auto *d = qobject_cast<TfKalkulDijalog *>(w);
