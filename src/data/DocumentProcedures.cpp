@@ -279,6 +279,19 @@ void registerLists()
                               .param(QStringLiteral("@Broj"), integer)
                               .key(QStringLiteral("Oznaka;Broj;Rbr")));
 
+    // Another receipt carrying an internal document mark, of any business line and
+    // document type; the receipt being edited (@Oznaka, @Broj) does not count, and
+    // with neither given (a new receipt) every receipt does.
+    ProcedureCatalog::add(Procedure::query(QStringLiteral("KalkulIntDok"),
+                                           QStringLiteral("SELECT Oznaka, Broj FROM _Kalkul "
+                                                          "WHERE IntDok = CAST(:IntDok AS VARCHAR(50)) "
+                                                          "AND (CAST(:Oznaka AS INTEGER) IS NULL OR CAST(:Broj AS INTEGER) IS NULL "
+                                                          "OR NOT (Oznaka = CAST(:Oznaka AS INTEGER) AND Broj = CAST(:Broj AS INTEGER))) "
+                                                          "LIMIT 1"))
+                              .param(QStringLiteral("@IntDok"), FieldType::Text, 50)
+                              .param(QStringLiteral("@Oznaka"), integer)
+                              .param(QStringLiteral("@Broj"), integer));
+
     // Invoices of a business line with their running totals. The sums over the
     // items are taken in one pass grouped by invoice; the base and the margin
     // follow from them (the sum of the bases is the value less both rebates,

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -228,6 +229,15 @@ TEST_F(MainWindowTest, F1OpensTheDocumentHubWhichMarksItselfAsTheCaller)
         EXPECT_EQ(QApplication::focusWidget(), hub->bUlaz);
         for (Qt::Key key : {Qt::Key_F1, Qt::Key_F2}) {
             CallerFormName = QStringLiteral("fIzvSpisakFaktura");
+            // A document screen the hub opens is closed again as soon as it is up.
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [hub] {
+                QWidget *shown = QApplication::activeModalWidget();
+                if (shown && shown != hub && shown->isVisible())
+                    shown->close();
+            });
+            closer.start(10);
+            activate(hub); // again, after the screen the last key opened
             QTest::keyClick(hub, key);
             EXPECT_EQ(CallerFormName, QStringLiteral("fUI"));
             EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor must not outlive the call";

@@ -1,0 +1,184 @@
+// The purchase costing of a lot: each edit left, in order, keeps the identities
+// N = FaktCena - Rabat, P = N + ZavTros, ProdCena = P + Marza, with money to the
+// cent rounded half away from zero.
+#include "documents/Costing.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Decimal d(const char *text)
+{
+    return *Decimal::parse(QString::fromLatin1(text), 2);
+}
+
+std::string s(const Decimal &v)
+{
+    return v.rescaled(2).toString().toStdString();
+}
+
+void expectIdentities(const KalkCosting &c)
+{
+    EXPECT_EQ(s(c.netoCena()), s(c.faktCena - c.rabat));
+    EXPECT_EQ(s(c.nabavnaCena()), s(c.netoCena() + c.zavTros));
+    EXPECT_EQ(s(c.prodCena), s(c.nabavnaCena() + c.marza));
+}
+
+using Edit = KalkCosting::Edit;
+
+// A person's way through the edits of one item, and what each step shows.
+TEST(KalkCosting, TheCostingChainFollowsEachEditLeft)
+{
+    KalkCosting c;
+    c.kolicina = d("3");
+    c.faktCena = d("100");
+    c.leave(Edit::FaktCena);
+    c.rabatProc = d("10");
+    c.leave(Edit::RabatProc);
+    EXPECT_EQ(s(c.rabat), "10.00");
+    EXPECT_EQ(s(c.netoCena()), "90.00");
+    c.zavTrosProc = d("5");
+    c.leave(Edit::ZavTrosProc);
+    EXPECT_EQ(s(c.zavTros), "4.50");
+    EXPECT_EQ(s(c.nabavnaCena()), "94.50");
+    c.marzaProc = d("20");
+    c.leave(Edit::MarzaProc);
+    EXPECT_EQ(s(c.marza), "18.90");
+    EXPECT_EQ(s(c.prodCena), "113.40");
+    EXPECT_EQ(s(c.netoVrednost()), "270.00");
+    EXPECT_EQ(s(c.nabVrednost()), "283.50");
+    expectIdentities(c);
+
+    // The selling price typed: the margin follows.
+    c.prodCena = d("120");
+    c.leave(Edit::ProdCena);
+    EXPECT_EQ(s(c.marza), "25.50");
+    EXPECT_EQ(s(c.marzaProc), "26.98");
+    expectIdentities(c);
+
+    // A new invoice price keeps the amounts and moves the selling price; the
+    // rebate's percentage waits until the rebate is left again.
+    c.faktCena = d("110");
+    c.leave(Edit::FaktCena);
+    EXPECT_EQ(s(c.rabat), "10.00");
+    EXPECT_EQ(s(c.zavTros), "4.50");
+    EXPECT_EQ(s(c.marza), "25.50");
+    EXPECT_EQ(s(c.prodCena), "130.00");
+    EXPECT_EQ(s(c.marzaProc), "24.40");
+    EXPECT_EQ(s(c.zavTrosProc), "4.50");
+    EXPECT_EQ(s(c.rabatProc), "10.00");
+    c.leave(Edit::Rabat);
+    EXPECT_EQ(s(c.rabatProc), "9.09");
+    expectIdentities(c);
+}
+
+TEST(KalkCosting, EachEditLeftKeepsTheIdentities)
+{
+    // From one lot, every edit with a new value typed into it.
+    const struct {
+        Edit edit;
+        const char *value;
+        const char *faktCena, *rabat, *zavTros, *marza, *prodCena;
+    } cases[] = {
+        {Edit::Kolicina, "7", "100.00", "10.00", "4.50", "18.90", "113.40"},
+        {Edit::FaktCena, "200", "200.00", "10.00", "4.50", "18.90", "213.40"},
+        {Edit::RabatProc, "25", "100.00", "25.00", "4.50", "18.90", "98.40"},
+        {Edit::Rabat, "30", "100.00", "30.00", "4.50", "18.90", "93.40"},
+        {Edit::ZavTrosProc, "10", "100.00", "10.00", "9.00", "18.90", "117.90"},
+        {Edit::ZavTros, "0.5", "100.00", "10.00", "0.50", "18.90", "109.40"},
+        {Edit::MarzaProc, "50", "100.00", "10.00", "4.50", "47.25", "141.75"},
+        {Edit::Marza, "1", "100.00", "10.00", "4.50", "1.00", "95.50"},
+        {Edit::ProdCena, "90", "100.00", "10.00", "4.50", "-4.50", "90.00"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.value);
+        KalkCosting c;
+        c.kolicina = d("3");
+        c.faktCena = d("100");
+        c.rabat = d("10");
+        c.zavTros = d("4.5");
+        c.marza = d("18.9");
+        c.prodCena = d("113.4");
+        c.rabatProc = d("10");
+        c.zavTrosProc = d("5");
+        c.marzaProc = d("20");
+        const Decimal v = d(k.value);
+        switch (k.edit) {
+        case Edit::Kolicina: c.kolicina = v; break;
+        case Edit::FaktCena: c.faktCena = v; break;
+        case Edit::RabatProc: c.rabatProc = v; break;
+        case Edit::Rabat: c.rabat = v; break;
+        case Edit::ZavTrosProc: c.zavTrosProc = v; break;
+        case Edit::ZavTros: c.zavTros = v; break;
+        case Edit::MarzaProc: c.marzaProc = v; break;
+        case Edit::Marza: c.marza = v; break;
+        case Edit::ProdCena: c.prodCena = v; break;
+        case Edit::DevCena: break;
+        }
+        c.leave(k.edit);
+        EXPECT_EQ(s(c.faktCena), k.faktCena);
+        EXPECT_EQ(s(c.rabat), k.rabat);
+        EXPECT_EQ(s(c.zavTros), k.zavTros);
+        EXPECT_EQ(s(c.marza), k.marza);
+        EXPECT_EQ(s(c.prodCena), k.prodCena);
+        expectIdentities(c);
+    }
+}
+
+TEST(KalkCosting, ForeignPriceTimesTheRateAndNoRateLeavesTheInvoicePrice)
+{
+    KalkCosting c;
+    c.faktCena = d("1");
+    c.devCena = d("10");
+    c.leave(Edit::DevCena, *Decimal::parse(QStringLiteral("80.50"), 3));
+    EXPECT_EQ(s(c.faktCena), "805.00");
+    // A rate of three places: the product rounded half away from zero to the cent.
+    c.devCena = d("0.03");
+    c.leave(Edit::DevCena, *Decimal::parse(QStringLiteral("117.500"), 3));
+    EXPECT_EQ(s(c.faktCena), "3.53");
+    c.devCena = d("99");
+    c.leave(Edit::DevCena, std::nullopt);
+    EXPECT_EQ(s(c.faktCena), "3.53");
+    expectIdentities(c);
+}
+
+TEST(KalkCosting, PercentagesAgainstNothingAreZeroAndRoundHalfAwayFromZero)
+{
+    // A rebate equal to the price leaves no net price to take a percentage of.
+    KalkCosting c;
+    c.faktCena = d("50");
+    c.rabat = d("50");
+    c.zavTros = d("2");
+    c.leave(Edit::Rabat);
+    EXPECT_EQ(s(c.rabatProc), "100.00");
+    EXPECT_EQ(s(c.zavTrosProc), "0.00");
+    c.zavTrosProc = d("10");
+    c.leave(Edit::ZavTrosProc);
+    EXPECT_EQ(s(c.zavTros), "0.00");
+    EXPECT_EQ(s(c.marzaProc), "0.00");
+    expectIdentities(c);
+
+    const struct {
+        const char *b, *a, *percentage;
+    } shares[] = {{"1", "3", "33.33"}, {"2", "3", "66.67"}, {"-2", "3", "-66.67"}, {"5", "0", "0.00"}, {"0.01", "200", "0.01"},
+                  {"0.01", "400", "0.00"}};
+    for (const auto &k : shares)
+        EXPECT_EQ(s(KalkCosting::percentage(d(k.b), d(k.a))), k.percentage) << k.b << " of " << k.a;
+    const struct {
+        const char *a, *p, *amount;
+    } parts[] = {{"0.05", "50", "0.03"}, {"-0.05", "50", "-0.03"}, {"94.5", "20", "18.90"}, {"33.33", "33.33", "11.11"}};
+    for (const auto &k : parts)
+        EXPECT_EQ(s(KalkCosting::percentOf(d(k.a), d(k.p))), k.amount) << k.p << " % of " << k.a;
+}
+
+TEST(KalkCosting, WhatIsTypedReadsAsAnAmountAndAnythingElseAsZero)
+{
+    const struct {
+        const char *typed, *amount;
+    } cases[] = {{"", "0.00"},        {"   ", "0.00"},      {"abc", "0.00"},       {"12a", "0.00"},  {"12,5", "12.50"},
+                 {"1.234,56", "1234.56"}, {"-3", "-3.00"}, {"0,005", "0.01"},     {"7", "7.00"}};
+    for (const auto &k : cases)
+        EXPECT_EQ(s(readAmount(QString::fromUtf8(k.typed))), k.amount) << '"' << k.typed << '"';
+}
+
+} // namespace
