@@ -1,7 +1,9 @@
 #include "DocumentScreens.h"
 
+#include "f_Fakt.h"
 #include "framework/Screens.h"
 
 void registerDocumentScreens()
 {
+    Screens::add<TfFakt>(QStringLiteral("TfFakt"));
 }

@@ -410,14 +410,18 @@ void TcDataDialog::aSaveExecute()
     normalise();
     // The saved row is read again by its key, with its joined and computed columns,
     // instead of the whole list (F5 reads everything).
+    // Its key is read once it is posted: a numbered row may have taken another number.
     const QStringList rowKey = ds->rowKey();
-    QVariantList rowKeyValues;
-    for (const QString &k : rowKey)
-        rowKeyValues << ds->writeValue(ds->fieldByName(k));
-    ds->post();
+    postRow(*ds);
     if (!rowKey.isEmpty()) {
+        QVariantList rowKeyValues;
+        for (const QString &k : rowKey)
+            rowKeyValues << ds->writeValue(ds->fieldByName(k));
         ds->refreshRow(rowKeyValues);
     } else {
+        keyValues.clear();
+        for (const QString &k : std::as_const(keyFields))
+            keyValues << ds->fieldByName(k).value();
         ds->requery();
         if (!keyFields.isEmpty())
             ds->locate(keyFields.join(QLatin1Char(';')), keyValues, LocateOptions{false, false, false});
@@ -431,6 +435,11 @@ void TcDataDialog::aSaveExecute()
         return;
     }
     accept();
+}
+
+void TcDataDialog::postRow(Dataset &ds)
+{
+    ds.post();
 }
 
 void TcDataDialog::aCancelExecute()

@@ -1,0 +1,350 @@
+#include "GridCombo.h"
+
+#include "Guard.h"
+#include "data/Dataset.h"
+#include "data/IniFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+void saveGridLayout(const QTableView *view, const DatasetModel *model, const QString &path)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return; // no folder, no layout
+    IniFile ini(path);
+    const QHeaderView *h = view->horizontalHeader();
+    const auto &cols = model->columns();
+    ini.setValue(QStringLiteral("Kolone"), QStringLiteral("Broj"), QString::number(cols.size()));
+    if (const Dataset *ds = model->dataset())
+        ini.setValue(QStringLiteral("Kolone"), QStringLiteral("Sort"), ds->sort());
+    for (int visual = 0; visual < cols.size(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        const QString sec = QStringLiteral("Kolona%1").arg(visual);
+        ini.setValue(sec, QStringLiteral("Polje"), cols[logical].field);
+        ini.setValue(sec, QStringLiteral("Naslov"), model->titleOf(logical));
+        ini.setValue(sec, QStringLiteral("Sirina"), QString::number(h->sectionSize(logical)));
+        ini.setValue(sec, QStringLiteral("Vidljiva"), h->isSectionHidden(logical) ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+    try {
+        ini.save();
+    } catch (const std::exception &) {
+        // A layout that cannot be written is not worth an error on closing.
+    }
+}
+
+void loadGridLayout(QTableView *view, const DatasetModel *model, const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    IniFile ini(path);
+    ini.load();
+    QHeaderView *h = view->horizontalHeader();
+    const auto &cols = model->columns();
+    bool ok = false;
+    const int n = ini.value(QStringLiteral("Kolone"), QStringLiteral("Broj")).toInt(&ok);
+    if (!ok || n <= 0)
+        return; // a damaged layout is ignored: the designed one stays
+    int target = 0;
+    for (int visual = 0; visual < n; ++visual) {
+        const QString sec = QStringLiteral("Kolona%1").arg(visual);
+        const QString field = ini.value(sec, QStringLiteral("Polje"));
+        int logical = -1;
+        for (int i = 0; i < cols.size(); ++i)
+            if (cols[i].field.compare(field, Qt::CaseInsensitive) == 0)
+                logical = i;
+        if (logical < 0)
+            continue;
+        const int from = h->visualIndex(logical);
+        if (from != target)
+            h->moveSection(from, target);
+        ++target;
+        bool wOk = false;
+        const int w = ini.value(sec, QStringLiteral("Sirina")).toInt(&wOk);
+        if (wOk && w > 0 && w < 5000)
+            h->resizeSection(logical, w);
+        h->setSectionHidden(logical, ini.value(sec, QStringLiteral("Vidljiva"), QStringLiteral("1")) == QLatin1String("0"));
+    }
+    const QString sort = ini.value(QStringLiteral("Kolone"), QStringLiteral("Sort"));
+    if (Dataset *ds = model->dataset(); ds && !sort.isEmpty()) {
+        // Only the grid's own columns: a hand-edited order naming others is ignored.
+        for (const QString &part : sort.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString name = part.trimmed().section(QLatin1Char(' '), 0, 0);
+            if (ds->isActive() && ds->fieldIndex(name) < 0)
+                return;
+        }
+        try {
+            ds->setSort(sort);
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+TGridCombo::TGridCombo(QWidget *parent) : QWidget(parent)
+{
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(1);
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("edtTekst"));
+    m_button = new QToolButton(this);
+    m_button->setObjectName(QStringLiteral("btnSpisak"));
+    m_button->setArrowType(Qt::DownArrow);
+    m_button->setFocusPolicy(Qt::NoFocus);
+    h->addWidget(m_edit, 1);
+    h->addWidget(m_button);
+    setFocusProxy(m_edit);
+
+    // A window beside the dialog that never takes the keys: they stay in the text box.
+    m_popup = new QFrame(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    m_popup->setObjectName(QStringLiteral("pnlSpisak"));
+    m_popup->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_popup->setFrameShape(QFrame::Box);
+    auto *v = new QVBoxLayout(m_popup);
+    v->setContentsMargins(1, 1, 1, 1);
+    m_view = new QTableView(m_popup);
+    m_view->setObjectName(QStringLiteral("grdSpisak"));
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->verticalHeader()->hide();
+    // One measured row height for all rows: the list may hold tens of thousands.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->horizontalHeader()->setSectionsMovable(true);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_model = new DatasetModel(this);
+    m_view->setModel(m_model);
+    v->addWidget(m_view);
+    m_popup->resize(900, 300);
+
+    m_edit->installEventFilter(this);
+    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &t) { guarded(this, [&] { narrow(t); }); });
+    connect(m_button, &QToolButton::clicked, this, [this] {
+        if (popupVisible()) {
+            hidePopup();
+        } else {
+            m_edit->setFocus();
+            showPopup();
+        }
+    });
+    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
+        guarded(this, [&] {
+            if (!m_ds || !i.isValid())
+                return;
+            m_ds->setRecNo(i.row() + 1);
+            chooseCurrent();
+        });
+    });
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        guarded(this, [&] {
+            if (!m_ds || !m_ds->isActive() || column < 0 || column >= m_model->columns().size())
+                return;
+            const QString field = m_model->columns()[column].field;
+            const QString asc = field + QStringLiteral(" ASC");
+            m_ds->setSort(m_ds->sort() == asc ? field + QStringLiteral(" DESC") : asc);
+            selectCurrentInView();
+        });
+    });
+}
+
+TGridCombo::~TGridCombo() = default;
+
+void TGridCombo::setDataset(Dataset *ds)
+{
+    m_ds = ds;
+    m_model->setDataset(ds);
+    if (ds)
+        connect(ds, &Dataset::dataReset, this, [this] { selectCurrentInView(); });
+}
+
+void TGridCombo::setColumns(const QList<GridColumn> &columns)
+{
+    m_model->setColumns(columns);
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].width > 0)
+            m_view->setColumnWidth(c, columns[c].width);
+}
+
+void TGridCombo::setKeyFields(const QString &fields)
+{
+    m_keyFields = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+void TGridCombo::setListField(const QString &field)
+{
+    m_listField = field;
+}
+
+bool TGridCombo::popupVisible() const
+{
+    return m_popup->isVisible();
+}
+
+void TGridCombo::placePopup()
+{
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    QSize size = m_popup->size();
+    if (const QScreen *s = screen()) {
+        const QRect r = s->availableGeometry();
+        size.setWidth(std::min(size.width(), r.width()));
+        if (at.x() + size.width() > r.right())
+            at.setX(std::max(r.left(), r.right() - size.width()));
+        if (at.y() + size.height() > r.bottom())
+            at.setY(std::max(r.top(), mapToGlobal(QPoint(0, 0)).y() - size.height()));
+    }
+    m_popup->setGeometry(QRect(at, size));
+}
+
+void TGridCombo::showPopup()
+{
+    if (!m_ds || !m_ds->isActive())
+        return;
+    placePopup();
+    m_popup->show();
+    m_popup->raise();
+    selectCurrentInView();
+}
+
+void TGridCombo::hidePopup()
+{
+    m_popup->hide();
+}
+
+void TGridCombo::narrow(const QString &text)
+{
+    if (m_settingText || !m_ds || !m_ds->isActive())
+        return;
+    m_key.clear();
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        m_ds->setFiltered(false);
+    } else {
+        m_ds->setFilterConditions({FilterCondition{m_listField, FilterCondition::Like, t, true}});
+        m_ds->setFiltered(true);
+    }
+    m_ds->first();
+    showPopup();
+}
+
+void TGridCombo::selectCurrentInView()
+{
+    if (!m_ds || !m_ds->isActive() || !m_popup->isVisible())
+        return;
+    const int row = m_ds->loadedCurrentRow();
+    if (row < 0) {
+        m_view->clearSelection();
+        return;
+    }
+    const QModelIndex i = m_model->index(row, 0);
+    m_view->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(i);
+}
+
+void TGridCombo::move(int rows)
+{
+    if (!m_ds || !m_ds->isActive() || m_ds->isEmpty())
+        return;
+    if (!popupVisible()) {
+        showPopup();
+        return;
+    }
+    const int to = std::clamp(m_ds->recNo() + rows, 1, m_ds->recordCount());
+    m_ds->setRecNo(to);
+    selectCurrentInView();
+}
+
+void TGridCombo::chooseCurrent()
+{
+    if (!m_ds || !m_ds->isActive() || m_ds->isEmpty())
+        return;
+    QVariantList key;
+    for (const QString &f : std::as_const(m_keyFields))
+        key << m_ds->fieldByName(f).value();
+    m_key = key;
+    m_settingText = true;
+    m_edit->setText(m_ds->fieldByName(m_listField).asString().trimmed());
+    m_settingText = false;
+    hidePopup();
+    emit rowChosen();
+}
+
+bool TGridCombo::locateChosen()
+{
+    if (!m_ds || !m_ds->isActive() || m_key.isEmpty())
+        return false;
+    if (m_ds->isFiltered())
+        m_ds->setFiltered(false);
+    return m_ds->locate(m_keyFields.join(QLatin1Char(';')), m_key, LocateOptions{false, false, false});
+}
+
+void TGridCombo::setText(const QString &text)
+{
+    m_key.clear();
+    m_settingText = true;
+    m_edit->setText(text);
+    m_settingText = false;
+}
+
+void TGridCombo::clear()
+{
+    hidePopup();
+    setText(QString());
+    if (m_ds && m_ds->isActive() && m_ds->isFiltered())
+        m_ds->setFiltered(false);
+}
+
+bool TGridCombo::handleWindowKey(QKeyEvent *e)
+{
+    if (!popupVisible() || QApplication::focusWidget() != m_edit)
+        return false;
+    if (e->key() == Qt::Key_Escape) {
+        hidePopup();
+        return true;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // The row is taken; the window moves on as after any field.
+        guarded(this, [this] { chooseCurrent(); });
+        return false;
+    }
+    return false;
+}
+
+bool TGridCombo::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_edit && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const int page = std::max(1, m_view->viewport()->height() / std::max(1, m_view->verticalHeader()->defaultSectionSize()) - 1);
+        switch (k->key()) {
+        case Qt::Key_Down:
+            guarded(this, [this] { move(1); });
+            return true;
+        case Qt::Key_Up:
+            guarded(this, [this] { move(-1); });
+            return true;
+        case Qt::Key_PageDown:
+            guarded(this, [&] { move(page); });
+            return true;
+        case Qt::Key_PageUp:
+            guarded(this, [&] { move(-page); });
+            return true;
+        default:
+            break;
+        }
+    }
+    if (o == m_edit && e->type() == QEvent::FocusOut && popupVisible()) {
+        // Leaving the box with the grid open (Tab) takes the row it stands on.
+        guarded(this, [this] {
+            if (!m_edit->text().trimmed().isEmpty())
+                chooseCurrent();
+            hidePopup();
+        });
+    }
+    return QWidget::eventFilter(o, e);
+}
