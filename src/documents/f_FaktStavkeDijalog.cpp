@@ -43,6 +43,12 @@ double cents(double v)
     return Decimal::fromDouble(v, 2).toDouble();
 }
 
+// A value read from the database: a decimal column comes as a Decimal.
+double doubleOf(const QVariant &v)
+{
+    return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble();
+}
+
 QString dateText(const QVariant &v)
 {
     return v.isNull() ? QString() : Format::date(v.toDate());
@@ -459,9 +465,11 @@ void TfFaktStavkeDijalog::cbNazivArtExit()
     }
     lKolicina->setText(Format::amount(left));
     dbedtCenaExit();
-    // After the list, the quantity.
-    if (stay || cbNazivArt->isAncestorOf(QApplication::focusWidget()))
+    // After the list, the quantity, ready to be typed over.
+    if (stay || cbNazivArt->isAncestorOf(QApplication::focusWidget())) {
         dbedtKolicina->setFocus();
+        dbedtKolicina->selectAll();
+    }
 }
 
 void TfFaktStavkeDijalog::aNajKraciRokTrajanjaExecute()
@@ -512,6 +520,8 @@ void TfFaktStavkeDijalog::aNajKraciRokTrajanjaExecute()
     const QString stockText = lKolicina->text();
     showLot(sifra, rbr, broj, oznaka);
     lKolicina->setText(stockText);
+    // The markup and the figures follow the proposed price, so the item shown is the one saved.
+    dbedtCenaExit();
 }
 
 // ---------------------------------------------------------------- leaving the fields
@@ -581,6 +591,10 @@ void TfFaktStavkeDijalog::dbedtCenaExit()
 void TfFaktStavkeDijalog::edtCenaProcExit()
 {
     updateRecord();
+    // Its text is rounded to the cent: only what the user typed is taken back from it.
+    if (!edtCenaProc->isModified())
+        return;
+    edtCenaProc->setModified(false);
     const double pct = numberIn(edtCenaProc);
     edtCenaProc->setText(Format::amount(pct));
     if (!lotChosen())
@@ -597,6 +611,10 @@ void TfFaktStavkeDijalog::edtCenaProcExit()
 void TfFaktStavkeDijalog::edtRabatProcExit()
 {
     updateRecord();
+    // Its text is rounded to the cent: only what the user typed is taken back from it.
+    if (!edtRabatProc->isModified())
+        return;
+    edtRabatProc->setModified(false);
     edtRabatProc->setText(Format::amount(numberIn(edtRabatProc)));
     rebateFromPercent();
     vat();
@@ -627,6 +645,10 @@ void TfFaktStavkeDijalog::dbedtRabat2Exit()
 void TfFaktStavkeDijalog::edtRabat2Exit()
 {
     updateRecord();
+    // Its text is rounded to the cent: only what the user typed is taken back from it.
+    if (!edtRabat2->isModified())
+        return;
+    edtRabat2->setModified(false);
     const double amount = numberIn(edtRabat2);
     edtRabat2->setText(Format::amount(amount));
     setValue("HRabat", percentShare(amount, itemValue()), dbedtRabat2);
@@ -654,7 +676,7 @@ void TfFaktStavkeDijalog::applyBuyerRebate()
     LookupValue(QStringLiteral("HRabat"), QStringLiteral("HRabat"), QStringLiteral("_Partner"), rebate,
                 SqlCondition::equals(QStringLiteral("Sifra"), inv->fieldByName(QStringLiteral("Partner")).value()));
     if (!rebate.isNull())
-        setValue("HRabat", rebate.toDouble(), dbedtRabat2);
+        setValue("HRabat", doubleOf(rebate), dbedtRabat2);
 }
 
 void TfFaktStavkeDijalog::PrepareRow()

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 
 void saveGridLayout(const QTableView *view, const DatasetModel *model, const QString &path)
@@ -100,11 +99,13 @@ TGridCombo::TGridCombo(QWidget *parent) : QWidget(parent)
     h->addWidget(m_button);
     setFocusProxy(m_edit);
 
-    // A window beside the dialog that never takes the keys: they stay in the text box.
-    m_popup = new QFrame(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    // The grid lies over the window's other controls, inside the window, so the
+    // keys stay in the text box and no other window is ever activated.
+    m_popup = new QFrame(this);
     m_popup->setObjectName(QStringLiteral("pnlSpisak"));
-    m_popup->setAttribute(Qt::WA_ShowWithoutActivating);
     m_popup->setFrameShape(QFrame::Box);
+    m_popup->setAutoFillBackground(true);
+    m_popup->hide();
     auto *v = new QVBoxLayout(m_popup);
     v->setContentsMargins(1, 1, 1, 1);
     m_view = new QTableView(m_popup);
@@ -122,7 +123,6 @@ TGridCombo::TGridCombo(QWidget *parent) : QWidget(parent)
     m_model = new DatasetModel(this);
     m_view->setModel(m_model);
     v->addWidget(m_view);
-    m_popup->resize(900, 300);
 
     m_edit->installEventFilter(this);
     connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &t) { guarded(this, [&] { narrow(t); }); });
@@ -189,17 +189,26 @@ bool TGridCombo::popupVisible() const
 
 void TGridCombo::placePopup()
 {
-    QPoint at = mapToGlobal(QPoint(0, height()));
-    QSize size = m_popup->size();
-    if (const QScreen *s = screen()) {
-        const QRect r = s->availableGeometry();
-        size.setWidth(std::min(size.width(), r.width()));
-        if (at.x() + size.width() > r.right())
-            at.setX(std::max(r.left(), r.right() - size.width()));
-        if (at.y() + size.height() > r.bottom())
-            at.setY(std::max(r.top(), mapToGlobal(QPoint(0, 0)).y() - size.height()));
+    QWidget *w = window();
+    if (m_popup->parentWidget() != w)
+        m_popup->setParent(w);
+    // Below the box where there is room, else above it; never wider than the window.
+    const QRect area = w->rect().adjusted(2, 2, -2, -2);
+    const QPoint top = mapTo(w, QPoint(0, 0));
+    const int width = std::min(std::max(m_popupWidth, this->width()), area.width());
+    const int below = area.bottom() - (top.y() + height());
+    const int above = top.y() - area.top();
+    const int wanted = m_popupHeight;
+    int y = 0, h = 0;
+    if (below >= wanted || below >= above) {
+        y = top.y() + height();
+        h = std::min(wanted, below);
+    } else {
+        h = std::min(wanted, above);
+        y = top.y() - h;
     }
-    m_popup->setGeometry(QRect(at, size));
+    const int x = std::clamp(top.x(), area.left(), std::max(area.left(), area.right() - width));
+    m_popup->setGeometry(x, y, width, std::max(h, 60));
 }
 
 void TGridCombo::showPopup()
@@ -309,9 +318,9 @@ bool TGridCombo::handleWindowKey(QKeyEvent *e)
         return true;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        // The row is taken; the window moves on as after any field.
+        // The row is taken; where the focus goes next is the window's to say (rowChosen).
         guarded(this, [this] { chooseCurrent(); });
-        return false;
+        return true;
     }
     return false;
 }
@@ -338,7 +347,9 @@ bool TGridCombo::eventFilter(QObject *o, QEvent *e)
             break;
         }
     }
-    if (o == m_edit && e->type() == QEvent::FocusOut && popupVisible()) {
+    const auto reason = e->type() == QEvent::FocusOut ? static_cast<QFocusEvent *>(e)->reason() : Qt::OtherFocusReason;
+    if (o == m_edit && e->type() == QEvent::FocusOut && popupVisible() && reason != Qt::ActiveWindowFocusReason
+        && reason != Qt::PopupFocusReason) {
         // Leaving the box with the grid open (Tab) takes the row it stands on.
         guarded(this, [this] {
             if (!m_edit->text().trimmed().isEmpty())

@@ -52,8 +52,8 @@ public:
     void showPopup();
     void hidePopup();
     bool popupVisible() const;
-    // Keys its window sees first: Esc closes an open grid, Enter takes its row.
-    // True when the key is used up.
+    // Keys its window sees first: Esc closes an open grid, Enter takes its row
+    // (and the focus stays unless rowChosen moves it). True when the key is used up.
     bool handleWindowKey(QKeyEvent *e);
 
     void saveLayout(const QString &path) const { saveGridLayout(m_view, m_model, path); }
@@ -82,4 +82,5 @@ private:
     QString m_listField;
     QVariantList m_key;
     bool m_settingText = false;
+    int m_popupWidth = 900, m_popupHeight = 320;
 };

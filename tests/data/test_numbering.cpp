@@ -4,6 +4,7 @@
 // one; past the allowed collisions the row stays unsaved with the error.
 #include "DocumentFixture.h"
 #include "common/TestDatabase.h"
+#include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/Routines.h"
 

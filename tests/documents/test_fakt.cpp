@@ -6,6 +6,7 @@
 #include "common/ScreenFixture.h"
 #include "data/DataModules.h"
 #include "data/Dataset.h"
+#include "data/Decimal.h"
 #include "data/Global.h"
 #include "documents/f_Fakt.h"
 #include "documents/f_FaktStavkeDijalog.h"
@@ -39,6 +40,11 @@ protected:
         ScreenTest::TearDown();
     }
     QVariant one(const QString &sql) { return conn().scalar(sql); }
+    double number(const QString &sql)
+    {
+        const QVariant v = conn().scalar(sql);
+        return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble();
+    }
 
     // Runs `act` on the invoice screen once it is up, then closes it.
     void withScreen(const std::function<void(TfFakt &)> &act)
@@ -94,7 +100,19 @@ protected:
         type(field, text);
         key(Qt::Key_Tab);
     }
-    static QString value(Dataset *ds, const char *field) { return ds->fieldByName(QString::fromLatin1(field)).asString(); }
+    // A field of the current row as the database holds it ("100.00"), not as the grid shows it.
+    static QString value(Dataset *ds, const char *field)
+    {
+        const Field &f = ds->fieldByName(QString::fromLatin1(field));
+        return f.dataType() == FieldType::Decimal && !f.isNull() ? f.asDecimal().toString() : f.asString();
+    }
+    static QStringList column(Dataset *ds, const char *field)
+    {
+        QStringList out;
+        for (ds->first(); !ds->eof(); ds->next())
+            out << value(ds, field);
+        return out;
+    }
 
     HangGuard guard{60000};
 };
@@ -191,7 +209,7 @@ TEST_P(InvoiceScreens, StockExpiryAndMissingLotAreToldButOnlyAMissingLotStopsThe
             save(&d);
             EXPECT_FALSE(d.isVisible());
         });
-        EXPECT_EQ(one(QStringLiteral("SELECT Kolicina FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")).toDouble(), 12.0);
+        EXPECT_EQ(number(QStringLiteral("SELECT Kolicina FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")), 12.0);
 
         // A lot past its expiry on the invoice date: a warning naming the date.
         newItem(form, [&](TfFaktStavkeDijalog &d) {
@@ -238,7 +256,8 @@ TEST_P(InvoiceScreens, F5TakesTheLotWithTheEarliestExpiryAtItsSellingPrice)
             EXPECT_EQ(d.lKolicina->text(), QStringLiteral("5,00"));
             EXPECT_EQ(d.lNabCena->text(), QStringLiteral("70,00"));
             EXPECT_EQ(d.cbNazivArt->text(), QStringLiteral("Čaj"));
-            // The lot set by F5 is saved.
+            EXPECT_EQ(d.edtCenaProc->text(), QStringLiteral("35,71"));
+            // The lot set by F5 is saved at its selling price, the markup left as shown.
             enter(d.dbedtKolicina, QStringLiteral("1"));
             d.cbKont->setChecked(false);
             save(&d);
@@ -246,7 +265,7 @@ TEST_P(InvoiceScreens, F5TakesTheLotWithTheEarliestExpiryAtItsSellingPrice)
         });
     });
     EXPECT_EQ(one(QStringLiteral("SELECT KalkRbr FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")).toInt(), 2);
-    EXPECT_EQ(one(QStringLiteral("SELECT Cena FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")).toDouble(), 95.0);
+    EXPECT_EQ(number(QStringLiteral("SELECT Cena FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")), 95.0);
 }
 
 TEST_P(InvoiceScreens, AnExistingItemIsOnlyShownAndCountsItsOwnQuantityAsAvailable)
@@ -279,7 +298,7 @@ TEST_P(InvoiceScreens, AnExistingItemIsOnlyShownAndCountsItsOwnQuantityAsAvailab
         }, named(QStringLiteral("fFaktStavkeDijalog")));
         key(Qt::Key_Return);
     });
-    EXPECT_EQ(one(QStringLiteral("SELECT Kolicina FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")).toDouble(), 4.0);
+    EXPECT_EQ(number(QStringLiteral("SELECT Kolicina FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")), 4.0);
 }
 
 TEST_P(InvoiceScreens, TheHeaderDialogKeepsTheTermAndDatesInStepAndNumbersPerType)
@@ -368,7 +387,7 @@ TEST_P(InvoiceScreens, PaymentsAreNumberedPerInvoiceAndSummedInTheList)
                 key(Qt::Key_Escape);
             }, named(QStringLiteral("fFaktUplateDijalog")));
             key(Qt::Key_Insert);
-            EXPECT_EQ(columnValues(p->frmMain->dataset(), QStringLiteral("Rbr")), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+            EXPECT_EQ(column(p->frmMain->dataset(), "Rbr"), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
             // The last one deleted: its number is free again.
             answerWith(mrYes);
             key(Qt::Key_Delete);
@@ -397,7 +416,7 @@ TEST_P(InvoiceScreens, TheWholeInvoiceRebateSetsEveryItemAndCancelChangesNothing
         ASSERT_TRUE(standOn(form, 2));
         QTest::qWait(300);
         form.frmMain->dbGrid->setFocus();
-        EXPECT_EQ(columnValues(form.frmFaktStav->dataset(), QStringLiteral("HRabat")),
+        EXPECT_EQ(column(form.frmFaktStav->dataset(), "HRabat"),
                   (QStringList{QStringLiteral("0.00"), QStringLiteral("2.00"), QStringLiteral("5.00")}));
         for (const bool ok : {false, true}) {
             OnModal rebate([&](QWidget *w) {
@@ -411,11 +430,11 @@ TEST_P(InvoiceScreens, TheWholeInvoiceRebateSetsEveryItemAndCancelChangesNothing
             form.aRabat2->trigger();
             const QString expected = ok ? QStringLiteral("4.00") : QString();
             if (!ok) {
-                EXPECT_EQ(columnValues(form.frmFaktStav->dataset(), QStringLiteral("HRabat")),
+                EXPECT_EQ(column(form.frmFaktStav->dataset(), "HRabat"),
                           (QStringList{QStringLiteral("0.00"), QStringLiteral("2.00"), QStringLiteral("5.00")}));
                 EXPECT_EQ(value(form.frmMain->dataset(), "SumaHRabatVr"), QStringLiteral("9.00"));
             } else {
-                EXPECT_EQ(columnValues(form.frmFaktStav->dataset(), QStringLiteral("HRabat")), (QStringList{expected, expected, expected}));
+                EXPECT_EQ(column(form.frmFaktStav->dataset(), "HRabat"), (QStringList{expected, expected, expected}));
                 // 4 % of the invoice's value, 600.00.
                 EXPECT_EQ(value(form.frmMain->dataset(), "SumaHRabatVr"), QStringLiteral("24.00"));
                 EXPECT_EQ(value(form.frmMain->dataset(), "SumOsnovica"), QStringLiteral("576.00"));
@@ -458,7 +477,9 @@ TEST_P(InvoiceScreens, TheHubOpensTheScreenByName)
     EXPECT_TRUE(form->aHelp->shortcut().isEmpty());
     EXPECT_TRUE(form->pmBrowse->actions().contains(form->aRabat2));
     EXPECT_EQ(form->bUplate->text(), QStringLiteral("Uplate [F1]"));
-    EXPECT_EQ(form->bStampa->text(), QStringLiteral("&Štampa"));
+    EXPECT_EQ(form->bStampa->defaultAction(), form->aPrint);
+    EXPECT_EQ(form->aPrint->text(), QStringLiteral("&Štampa"));
+    EXPECT_TRUE(form->aPrint->isEnabled());
 }
 
 VENDROLIS_BOTH_ENGINES(InvoiceScreens);
