@@ -256,6 +256,8 @@ TfFaktDijalog::TfFaktDijalog(TfrmGrid *owner) : TcDataDialog(owner)
     edtValuta->setMaximumWidth(80);
     dtpDatValute = new NullableDateEdit(TabSheet1);
     dtpDatValute->setObjectName(QStringLiteral("dtpDatValute"));
+    for (NullableDateEdit *d : {dtpDatFakture, dtpDatValute})
+        d->setMaximumWidth(150);
     frmRadnik = frame("frmRadnik", QStringLiteral("Sifra"), QStringLiteral("_Radnici"), QStringLiteral("TfRadnici"),
                       dmPodaci ? dmPodaci->adsRadnici : nullptr, QStringLiteral("Radnik"));
     dbmNapomena = new DbMemo(TabSheet1);

@@ -15,7 +15,7 @@ TfFaktUplate::TfFaktUplate(QWidget *parent, int oznaka, int broj) : TcData(paren
 {
     setObjectName(QStringLiteral("fFaktUplate"));
     setWindowTitle(QStringLiteral("Uplate"));
-    resize(560, 420);
+    resize(640, 420);
     frmMain->setDataset(dmPodaci ? dmPodaci->adsFaktUplate : nullptr);
     frmMain->setColumns({{QStringLiteral("Oznaka"), QString(), 50, false},
                          {QStringLiteral("Broj"), QString(), 50, false},

@@ -15,6 +15,7 @@
 #include "framework/Screens.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -87,6 +88,7 @@ protected:
         ASSERT_TRUE(d.cbNazivArt->edit()->hasFocus());
         type(d.cbNazivArt->edit(), name);
         ASSERT_TRUE(d.cbNazivArt->popupVisible());
+        shot(&d, "item-chooser");
         for (int i = 0; i < down; ++i)
             key(Qt::Key_Down);
         key(Qt::Key_Return);
@@ -101,6 +103,16 @@ protected:
         key(Qt::Key_Tab);
     }
     // A field of the current row as the database holds it ("100.00"), not as the grid shows it.
+    // With VENDROLIS_SHOTS naming a folder, a picture of the window as it stands, to look at.
+    static void shot(QWidget *w, const char *name)
+    {
+        const QString folder = qEnvironmentVariable("VENDROLIS_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        QApplication::processEvents();
+        w->window()->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    }
     static QString value(Dataset *ds, const char *field)
     {
         const Field &f = ds->fieldByName(QString::fromLatin1(field));
@@ -144,6 +156,7 @@ TEST_P(InvoiceScreens, TheItemDialogWorksOutEveryFigureAsTheyAreEnteredAndKeepsT
 
             type(d.dbedtKolicina, QStringLiteral("4"));
             key(Qt::Key_Tab);
+            shot(&d, "item-lot-chosen");
             EXPECT_EQ(d.lKolicina->text(), QStringLiteral("6,00"));
             EXPECT_TRUE(d.edtCenaProc->hasFocus());
             enter(d.edtCenaProc, QStringLiteral("25"));
@@ -155,6 +168,7 @@ TEST_P(InvoiceScreens, TheItemDialogWorksOutEveryFigureAsTheyAreEnteredAndKeepsT
             EXPECT_EQ(d.lOsnovica->text(), QStringLiteral("372,00"));
             EXPECT_EQ(d.edtPDV->text(), QStringLiteral("66,96"));
             EXPECT_EQ(d.lUkupno->text(), QStringLiteral("438,96"));
+            shot(&d, "item-figures");
 
             // Five instead of four: the rebate stays 5 %, the amounts follow.
             enter(d.dbedtKolicina, QStringLiteral("5"));
@@ -186,6 +200,7 @@ TEST_P(InvoiceScreens, TheItemDialogWorksOutEveryFigureAsTheyAreEnteredAndKeepsT
         EXPECT_EQ(form.frmFaktStav->dataset()->recordCount(), 1);
         EXPECT_EQ(value(form.frmFaktStav->dataset(), "Rbr"), QStringLiteral("1"));
         EXPECT_TRUE(form.frmMain->dbGrid->hasFocus());
+        shot(&form, "invoices");
     });
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1")).toInt(), 1);
     EXPECT_EQ(messageTexts(), QStringList());
@@ -347,6 +362,7 @@ TEST_P(InvoiceScreens, TheHeaderDialogKeepsTheTermAndDatesInStepAndNumbersPerTyp
             enter(d->dtpDatValute->lineEdit(), QStringLiteral("20.02.2024"));
             EXPECT_EQ(d->edtValuta->text(), QStringLiteral("10"));
             enter(d->dtpDatValute->lineEdit(), QStringLiteral("10.04.2024"));
+            shot(d, "header");
             save(d);
             EXPECT_FALSE(d->isVisible());
         }, named(QStringLiteral("fFaktDijalog")));
@@ -387,6 +403,7 @@ TEST_P(InvoiceScreens, PaymentsAreNumberedPerInvoiceAndSummedInTheList)
                 key(Qt::Key_Escape);
             }, named(QStringLiteral("fFaktUplateDijalog")));
             key(Qt::Key_Insert);
+            shot(p, "payments");
             EXPECT_EQ(column(p->frmMain->dataset(), "Rbr"), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
             // The last one deleted: its number is free again.
             answerWith(mrYes);
@@ -425,6 +442,7 @@ TEST_P(InvoiceScreens, TheWholeInvoiceRebateSetsEveryItemAndCancelChangesNothing
                 EXPECT_EQ(r->edtHRabatProc->text(), QStringLiteral("0,00"));
                 clearByKeys(r->edtHRabatProc);
                 type(r->edtHRabatProc, QStringLiteral("4"));
+                shot(r, "hrabat");
                 QTest::mouseClick(ok ? r->btnOK : r->btnCancel, Qt::LeftButton);
             }, named(QStringLiteral("fHRabat")));
             form.aRabat2->trigger();
