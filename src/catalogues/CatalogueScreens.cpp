@@ -1,7 +1,11 @@
 #include "CatalogueScreens.h"
 
+#include "f_Artikli.h"
+#include "f_Partneri.h"
 #include "f_Podesavanja.h"
 #include "f_Sifarnici.h"
+#include "f_Tarife.h"
+#include "f_Valuta.h"
 #include "framework/Screens.h"
 
 void registerCatalogueScreens()
@@ -18,4 +22,9 @@ void registerCatalogueScreens()
     Screens::add<TfRadnici>(QStringLiteral("TfRadnici"));
     Screens::add<TfVrDok>(QStringLiteral("TfVrDok"));
     Screens::add<TfPodesavanja>(QStringLiteral("TfPodesavanja"));
+    Screens::add<TfPartneri>(QStringLiteral("TfPartneri"));
+    Screens::add<TfPartneriKontakt>(QStringLiteral("TfPartneriKontakt"));
+    Screens::add<TfArtikli>(QStringLiteral("TfArtikli"));
+    Screens::add<TfTarife>(QStringLiteral("TfTarife"));
+    Screens::add<TfValuta>(QStringLiteral("TfValuta"));
 }

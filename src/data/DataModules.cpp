@@ -87,7 +87,17 @@ TdmPodaci::TdmPodaci(QObject *parent) : TcDataModule(QStringLiteral("dmPodaci"),
     adsPartner->setBaseTable(QStringLiteral("_Partner"));
     adsPartnerKontakti = dataset(QStringLiteral("adsPartnerKontakti"), QStringLiteral("select * from _PartnerKontakt"),
                                  QStringLiteral("Partner;Rbr"));
-    adsArtikli = dataset(QStringLiteral("adsArtikli"), QStringLiteral("select * from _Artikli"), sifra);
+    // Articles with the names of their groups and tariff (outer joins: an article
+    // without them is listed too); the catalogue narrows it to the business line.
+    adsArtikli = dataset(QStringLiteral("adsArtikli"),
+                         QStringLiteral("SELECT _Artikli.*, _Grupa1.Naziv AS NazivGrupe1, _Tarife.Naziv AS NazivTarife, "
+                                        "_Grupa2.Naziv AS NazivGrupe2, _Grupa3.Naziv AS NazivGrupe3, _Grupa4.Naziv AS NazivGrupe4 "
+                                        "FROM _Artikli LEFT OUTER JOIN _Tarife ON _Tarife.Sifra = _Artikli.Tarifa "
+                                        "LEFT OUTER JOIN _Grupa3 ON _Artikli.Grupa3 = _Grupa3.Sifra "
+                                        "LEFT OUTER JOIN _Grupa2 ON _Artikli.Grupa2 = _Grupa2.Sifra "
+                                        "LEFT OUTER JOIN _Grupa4 ON _Artikli.Grupa4 = _Grupa4.Sifra "
+                                        "LEFT OUTER JOIN _Grupa1 ON _Artikli.Grupa1 = _Grupa1.Sifra"),
+                         sifra);
     adsArtikli->setBaseTable(QStringLiteral("_Artikli"));
     adsTarife = dataset(QStringLiteral("adsTarife"), QStringLiteral("select * from _Tarife"), sifra);
     adsTarifeDatum = dataset(QStringLiteral("adsTarifeDatum"), QStringLiteral("select * from _TarifeDatum"), sifra);

@@ -377,7 +377,7 @@ void Dataset::narrowInMemory(RowStore &rows, const QList<ColumnEquals> &narrow)
 void Dataset::load(const QList<ColumnEquals> &narrow)
 {
     RowStore rs;
-    fetch(rs, narrow);
+    fetch(rs, m_conditions + narrow);
     m_store = std::move(rs);
     ++m_loadSerial;
     m_dataColumns = m_store.columnCount();
@@ -1168,6 +1168,18 @@ void Dataset::append()
             modified[size_t(c)] = true;
         }
     }
+    // Likewise a row of a dataset narrowed to column values starts with them.
+    for (const ColumnEquals &n : m_conditions) {
+        const int c = m_store.indexOf(n.column);
+        if (c < 0 || n.value.isNull() || modified[size_t(c)])
+            continue;
+        try {
+            buffer.setValue(0, c, n.value);
+            modified[size_t(c)] = true;
+        } catch (const std::invalid_argument &) {
+            // a value the column cannot hold: the row starts empty there
+        }
+    }
     m_buffer = std::move(buffer);
     m_modified = std::move(modified);
     m_state = DatasetState::Insert;
@@ -1358,7 +1370,9 @@ QStringList Dataset::storedKeyCondition(const QString &table, int storageRow, QV
             throw DbError(DbError::Other, QStringLiteral("Ključ %1 tabele %2 nije u skupu podataka").arg(k, table));
         const QString p = QStringLiteral("k%1").arg(params.size());
         where << QStringLiteral("%1 = :%2").arg(k, p);
-        params.insert(p, valueForWrite(c, m_store.value(storageRow, c)));
+        // As stored: SQLite compares a fixed text with its blanks, and a row written
+        // by another program may not have them.
+        params.insert(p, m_store.value(storageRow, c));
     }
     return where;
 }
@@ -1768,7 +1782,7 @@ RowRefresh Dataset::refreshRow(const QVariantList &keyValues)
         narrow << ColumnEquals{m_store.info(cols[i]).name, key.value(0, int(i))};
 
     RowStore fresh;
-    fetch(fresh, narrow);
+    fetch(fresh, m_conditions + narrow);
     if (fresh.rowCount() > 1)
         throw DbError(DbError::Other, QStringLiteral("%1: polja %2 ne određuju jedan slog").arg(objectName(), fields.join(QLatin1Char(';'))));
     if (fresh.rowCount() == 1 && fresh.columnCount() != m_dataColumns)

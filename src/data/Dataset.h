@@ -162,6 +162,13 @@ public:
     // Whether append and edit are possible now (open, not read-only, a master row).
     bool canModify() const;
 
+    // Column values every read is narrowed to (besides a master's link), bound and
+    // never pasted: articles of one business line, contacts of one partner. Takes
+    // effect on the next read; a null value matches no row. A new row starts with
+    // these values.
+    void setConditions(const QList<ColumnEquals> &conditions) { m_conditions = conditions; }
+    QList<ColumnEquals> conditions() const { return m_conditions; }
+
     // The fields that identify a row ("Oznaka;Broj"): what refreshRow() and
     // requery() find a row by. Without one, the base table's primary key.
     void setRowKey(const QString &fields) { m_rowKey = fields; }
@@ -345,6 +352,7 @@ private:
     QVariantMap m_params;
     QString m_baseTable;
     QString m_rowKey;
+    QList<ColumnEquals> m_conditions;
     std::unique_ptr<MasterLink> m_link;
     int m_masterDelay = 150;
     quint64 m_loadSerial = 0; // counts reads, so a detail knows its master read again

@@ -101,7 +101,7 @@ int DatasetModel::rowCount(const QModelIndex &parent) const
         return 0;
     // The rows the dataset holds: asking a detail for its count would read it for
     // a master row the cursor only passes (it reads once the master rests).
-    return m_ds->recordCount();
+    return m_ds->loadedRecordCount();
 }
 
 int DatasetModel::columnCount(const QModelIndex &parent) const

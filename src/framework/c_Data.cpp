@@ -195,6 +195,28 @@ TfrmGrid *TcData::addDetailGrid(const QString &frameName, Dataset *detail, const
     return f;
 }
 
+QToolButton *TcData::addBarButton(QAction *action, const QString &objectName)
+{
+    auto *g = static_cast<QGridLayout *>(fcButtonGroup1->layout());
+    // After the last button; the stretch stays right of it.
+    int col = 0;
+    for (int i = 0; i < g->count(); ++i) {
+        int r, c, rs, cs;
+        g->getItemPosition(i, &r, &c, &rs, &cs);
+        col = std::max(col, c + cs);
+    }
+    auto *b = new QToolButton(fcButtonGroup1);
+    b->setObjectName(objectName);
+    b->setDefaultAction(action);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setFixedSize(101, 57);
+    b->setFocusPolicy(Qt::NoFocus);
+    g->setColumnStretch(col, 0);
+    g->addWidget(b, 0, col, 2, 1);
+    g->setColumnStretch(col + 1, 1);
+    return b;
+}
+
 TfrmGrid *TcData::masterFrame(const TfrmGrid *frame) const
 {
     for (const Detail &d : m_details)

@@ -58,6 +58,8 @@ public:
     TfrmGrid *addDetailGrid(const QString &frameName, Dataset *detail, const QList<FieldLink> &links,
                             DetailOption option = DetailOnly);
     QSplitter *Splitter1 = nullptr; // between frmMain and the detail, once there is one
+    // A screen's own button at the end of the bar, as high as both rows, bound to `action`.
+    QToolButton *addBarButton(QAction *action, const QString &objectName);
     // The frame whose row `frame` follows; null for a frame that follows none.
     TfrmGrid *masterFrame(const TfrmGrid *frame) const;
     // A row of `frame` was saved or deleted: its master's row is read again when

@@ -43,7 +43,7 @@ public:
         QStyledItemDelegate::initStyleOption(opt, index);
         Dataset *ds = m_frame->dataset();
         // What the grid holds: painting never makes a detail read.
-        const bool current = ds && ds->isActive() && index.row() == ds->recNo() - 1;
+        const bool current = ds && ds->isActive() && index.row() == ds->loadedCurrentRow();
         if (m_frame->Found) {
             if (current) {
                 opt->backgroundBrush = QColor(146, 182, 250);

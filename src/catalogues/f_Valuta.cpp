@@ -1,0 +1,128 @@
+#include "f_Valuta.h"
+
+#include "data/DataModules.h"
+#include "data/Dataset.h"
+#include "data/Global.h"
+#include "framework/Guard.h"
+#include "framework/YUDlg.h"
+#include "online/ExchangeRates.h"
+
+#include <QSplitter>
+
+TfValuta::TfValuta(QWidget *parent) : TcData(parent)
+{
+    setObjectName(QStringLiteral("fValuta"));
+    setWindowTitle(QStringLiteral("Katalog valuta"));
+    resize(700, 560);
+    frmMain->setDataset(dmPodaci ? dmPodaci->adsValuta : nullptr);
+    frmMain->setColumns({{QStringLiteral("SifDev"), QStringLiteral("Šif. dev."), 70},
+                         {QStringLiteral("Naziv"), QStringLiteral("Naziv"), 260}});
+    frmValutaDatum = addDetailGrid(QStringLiteral("frmValutaDatum"), dmPodaci ? dmPodaci->adsValutaDatum : nullptr,
+                                   {{QStringLiteral("SifDev"), QStringLiteral("SifDev")}});
+    frmValutaDatum->setColumns({{QStringLiteral("VaziOd"), QStringLiteral("Važi od"), 100},
+                                {QStringLiteral("Iznos"), QStringLiteral("Iznos"), 110},
+                                {QStringLiteral("JedMere"), QStringLiteral("Jed. mere"), 80},
+                                {QStringLiteral("NBS"), QStringLiteral("NBS"), 110},
+                                {QStringLiteral("SifDev"), QStringLiteral("SifDev"), 60, false}});
+    Splitter1->setSizes({260, 240});
+
+    aValuta = new QAction(QStringLiteral("Azuriranje sa Interneta"), this);
+    aValuta->setObjectName(QStringLiteral("aValuta"));
+    aValuta->setToolTip(QStringLiteral("Azuriranje vazeceg kursa sa internet prezentacije Narodne Banke Srbije"));
+    aValuta->setStatusTip(aValuta->toolTip());
+    // The button shows it in two lines.
+    aValuta->setIconText(QStringLiteral("Azuriranje sa\nInterneta"));
+    connect(aValuta, &QAction::triggered, this, [this] { guarded(this, [this] { aValutaExecute(); }); });
+    addAction(aValuta);
+    fcButtonGroup1fcShapeBtn13 = addBarButton(aValuta, QStringLiteral("fcButtonGroup1fcShapeBtn13"));
+
+    frmMain->DataDialog = new TfValutaDijalog(frmMain);
+    frmValutaDatum->DataDialog = new TfValutaDatumDijalog(frmValutaDatum);
+    FormCreate();
+}
+
+void TfValuta::FormShow()
+{
+    if (Dataset *ds = frmMain->dataset())
+        ds->open();
+    TcData::FormShow();
+}
+
+void TfValuta::aValutaExecute()
+{
+    ExchangeRateUpdate update;
+    {
+        WaitCursor wait;
+        update = UpdateExchangeRates(LoginConnectionString, InternetSettings::load());
+        // Today's row of the current currency, whatever came of it.
+        Dataset *rates = frmValutaDatum->dataset();
+        if (rates && rates->isActive())
+            rates->requery();
+    }
+    const QString warning = update.message();
+    if (!warning.isEmpty())
+        YUMessageDlg(warning, MsgDlgType::Warning, mbOK);
+}
+
+TfValutaDijalog::TfValutaDijalog(TfrmGrid *owner) : TcDataDialog(owner)
+{
+    setObjectName(QStringLiteral("fValutaDijalog"));
+    resize(420, 190);
+    dbedtSifDev = new DbEdit(TabSheet1);
+    dbedtSifDev->setObjectName(QStringLiteral("dbedtSifDev"));
+    dbedtSifDev->bind(dataset(), QStringLiteral("SifDev"));
+    setTag(dbedtSifDev, TagKey);
+    dbedtNaziv = new DbEdit(TabSheet1);
+    dbedtNaziv->setObjectName(QStringLiteral("dbedtNaziv"));
+    dbedtNaziv->bind(dataset(), QStringLiteral("Naziv"));
+    addRow(QStringLiteral("Šifra devize:"), dbedtSifDev);
+    addRow(QStringLiteral("Naziv:"), dbedtNaziv);
+    FormCreate();
+}
+
+TfValutaDatumDijalog::TfValutaDatumDijalog(TfrmGrid *owner) : TcDataDialog(owner)
+{
+    setObjectName(QStringLiteral("fValutaDatumDijalog"));
+    resize(420, 240);
+    auto edit = [&](DbEdit *&e, const QString &field, const QString &name) {
+        e = new DbEdit(TabSheet1);
+        e->setObjectName(name);
+        e->bind(dataset(), field);
+    };
+    edit(dbedtIznos, QStringLiteral("Iznos"), QStringLiteral("dbedtIznos"));
+    setTag(dbedtIznos, TagFocusOnEdit);
+    edit(dbedtJedMere, QStringLiteral("JedMere"), QStringLiteral("dbedtJedMere"));
+    edit(dbedtNBS, QStringLiteral("NBS"), QStringLiteral("dbedtNBS"));
+    dtpVaziOd = new NullableDateEdit(TabSheet1);
+    dtpVaziOd->setObjectName(QStringLiteral("dtpVaziOd"));
+    dtpVaziOd->setFixedWidth(130);
+    addRow(QStringLiteral("Iznos:"), dbedtIznos);
+    addRow(QStringLiteral("Jedinica mere:"), dbedtJedMere);
+    addRow(QStringLiteral("Važi od:"), dtpVaziOd);
+    addRow(QStringLiteral("NBS:"), dbedtNBS);
+    FormCreate();
+}
+
+void TfValutaDatumDijalog::FormShow()
+{
+    Dataset *ds = dataset();
+    dtpVaziOd->setDate(inserting() || !ds ? QDate::currentDate() : ds->fieldByName(QStringLiteral("VaziOd")).asDate());
+    TcDataDialog::FormShow();
+    dbedtIznos->setFocus();
+}
+
+void TfValutaDatumDijalog::aSaveExecute()
+{
+    updateRecord();
+    const QDate day = dtpVaziOd->date();
+    if (!day.isValid()) {
+        // An empty day would leave the key without its date.
+        YUMessageDlg(QStringLiteral("Molim vas, unesite datum."), MsgDlgType::Warning, mbOK);
+        dtpVaziOd->lineEdit()->setFocus();
+        return;
+    }
+    // The currency comes with the row (the master's row); the key check of the
+    // base refuses a second rate of the day.
+    dataset()->fieldByName(QStringLiteral("VaziOd")).setValue(day);
+    TcDataDialog::aSaveExecute();
+}
