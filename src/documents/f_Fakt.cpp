@@ -394,28 +394,22 @@ void TfFaktDijalog::sbLookClick()
 {
     bool ok = false;
     const int partner = frmPartner->code().toInt(&ok);
-    if (!ok || !dmPodaci)
+    Dataset *contacts = dmPodaci ? dmPodaci->adsPartnerKontakti : nullptr;
+    if (!ok || !contacts)
         return;
-    // The chooser lists the contacts of the partner the partner list stands on.
-    Dataset *partners = dmPodaci->adsPartner;
-    Dataset *contacts = dmPodaci->adsPartnerKontakti;
-    const bool partnersWereOpen = partners->isActive();
-    if (!partnersWereOpen)
-        partners->open();
-    if (!partners->locate(QStringLiteral("Sifra"), partner, LocateOptions{false, false, false}))
-        return;
+    // The chooser lists the contacts as their dataset is narrowed: to this partner,
+    // for as long as it is open; then as they were.
     contacts->close();
-    contacts->setMaster(partners, {{QStringLiteral("Partner"), QStringLiteral("Sifra")}});
-    struct Unlink {
-        Dataset *contacts;
-        ~Unlink()
+    struct Restore {
+        Dataset *ds;
+        QList<ColumnEquals> conditions;
+        ~Restore()
         {
-            contacts->close();
-            contacts->clearMaster();
+            ds->close();
+            ds->setConditions(conditions);
         }
-    } unlink{contacts};
-    contacts->open();
-    contacts->first();
+    } restore{contacts, contacts->conditions()};
+    contacts->setConditions({ColumnEquals{QStringLiteral("Partner"), partner}});
     ChosenContactPerson.clear();
     ChosenDepartment.clear();
     if (Screens::openModal(QStringLiteral("TfPartneriKontakt"), this))

@@ -349,6 +349,20 @@ TEST_P(InvoiceScreens, TheHeaderDialogKeepsTheTermAndDatesInStepAndNumbersPerTyp
             EXPECT_EQ(d->lGrad->text(), QStringLiteral("Čačak"));
             EXPECT_EQ(d->dbedtKontaktOsoba->text(), QStringLiteral("Marko Marković"));
             EXPECT_EQ(d->dbedtOdeljenje->text(), QStringLiteral("Nabavka"));
+            // The contact chooser lists the partner's contacts; the one it is left on is taken.
+            OnModal contacts([&](QWidget *w) {
+                auto *c = qobject_cast<TcData *>(w);
+                ASSERT_NE(c, nullptr);
+                EXPECT_EQ(column(c->frmMain->dataset(), "KontaktOsoba"),
+                          (QStringList{QStringLiteral("Marko Marković"), QStringLiteral("Jovan Jović")}));
+                c->frmMain->dataset()->first();
+                c->frmMain->dbGrid->setFocus();
+                key(Qt::Key_Down);
+                key(Qt::Key_Escape);
+            }, named(QStringLiteral("fPartneriKontakt")));
+            QTest::mouseClick(d->sbLook, Qt::LeftButton);
+            EXPECT_EQ(d->dbedtKontaktOsoba->text(), QStringLiteral("Jovan Jović"));
+            EXPECT_EQ(d->dbedtOdeljenje->text(), QStringLiteral("Prodaja"));
             // 1 March, term 15: due 16 March; due 10 April: term 40.
             enter(d->dtpDatFakture->lineEdit(), QStringLiteral("01.03.2024"));
             EXPECT_TRUE(d->edtValuta->hasFocus());
@@ -374,7 +388,8 @@ TEST_P(InvoiceScreens, TheHeaderDialogKeepsTheTermAndDatesInStepAndNumbersPerTyp
     });
     EXPECT_EQ(one(QStringLiteral("SELECT IntDok FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toString(), QStringLiteral("R-9"));
     EXPECT_EQ(one(QStringLiteral("SELECT TipPosla FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toInt(), 1);
-    EXPECT_EQ(one(QStringLiteral("SELECT KontaktOsoba FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toString(), QStringLiteral("Marko Marković"));
+    EXPECT_EQ(one(QStringLiteral("SELECT KontaktOsoba FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toString(), QStringLiteral("Jovan Jović"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Odeljenje FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toString(), QStringLiteral("Prodaja"));
     EXPECT_EQ(one(QStringLiteral("SELECT DatValute FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toDate(), QDate(2024, 4, 10));
     EXPECT_EQ(one(QStringLiteral("SELECT DatFakture FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toDate(), QDate(2024, 3, 1));
 }
