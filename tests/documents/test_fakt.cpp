@@ -17,6 +17,8 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QPrintPreviewWidget>
 
 namespace {
 
@@ -283,6 +285,44 @@ TEST_P(InvoiceScreens, F5TakesTheLotWithTheEarliestExpiryAtItsSellingPrice)
     EXPECT_EQ(number(QStringLiteral("SELECT Cena FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")), 95.0);
 }
 
+TEST_P(InvoiceScreens, TheLotListKeepsItsColumnsAndOrderFromOneOpeningToTheNext)
+{
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 1));
+        // Columns: Sifra 0, Naziv 1, RokTrajanja 2, Kolicina 3, KatBroj 4 ...
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            QHeaderView *h = d.cbNazivArt->grid()->horizontalHeader();
+            EXPECT_EQ(h->visualIndex(3), 3);
+            h->moveSection(h->visualIndex(3), 0);
+            h->resizeSection(1, 333);
+            h->setSectionHidden(4, true);
+            key(Qt::Key_Down); // opens the list
+            ASSERT_TRUE(d.cbNazivArt->popupVisible());
+            QApplication::processEvents();
+            // A click on the title of the stock: the list in order of stock.
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(3) + 10, h->height() / 2));
+            EXPECT_EQ(d.cbNazivArt->dataset()->sort(), QStringLiteral("Kolicina ASC"));
+            key(Qt::Key_Escape); // the list closes, the dialog stays
+            EXPECT_FALSE(d.cbNazivArt->popupVisible());
+            EXPECT_TRUE(d.isVisible());
+        });
+    });
+    // Another screen, another dialog, the list in its designed order: all from the file.
+    dmPodaci->spNaStanju->setSort(QString());
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 1));
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            QHeaderView *h = d.cbNazivArt->grid()->horizontalHeader();
+            EXPECT_EQ(h->visualIndex(3), 0);
+            EXPECT_EQ(h->sectionSize(1), 333);
+            EXPECT_TRUE(h->isSectionHidden(4));
+            EXPECT_EQ(d.cbNazivArt->dataset()->sort(), QStringLiteral("Kolicina ASC"));
+            d.cbNazivArt->dataset()->first();
+            EXPECT_EQ(value(d.cbNazivArt->dataset(), "Kolicina"), QStringLiteral("3.00")); // Kafa, the smallest stock
+        });
+    });
+}
+
 TEST_P(InvoiceScreens, AnExistingItemIsOnlyShownAndCountsItsOwnQuantityAsAvailable)
 {
     conn().exec(QStringLiteral("INSERT INTO _FaktStav (Oznaka, Broj, Rbr, SifArt, Kolicina, Cena, Rabat, HRabat, ProcPDV, KalkOznaka, "
@@ -497,6 +537,26 @@ TEST_P(InvoiceScreens, OpenedByAReportItStandsOnTheHandedOverInvoice)
             EXPECT_EQ(form.frmFaktStav->dataset()->recordCount(), c.expected == 2 ? 3 : 0);
         });
     }
+}
+
+TEST_P(InvoiceScreens, CtrlPPrintsTheInvoiceTheListStandsOn)
+{
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 2));
+        form.frmMain->dbGrid->setFocus();
+        QString caption;
+        int pages = 0;
+        OnModal preview([&](QWidget *w) {
+            caption = w->windowTitle();
+            if (auto *pw = w->findChild<QPrintPreviewWidget *>())
+                pages = pw->pageCount();
+            QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+        key(Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(caption, QStringLiteral("Pregled štampe: Faktura br.  R-2"));
+        EXPECT_EQ(pages, 1);
+    });
+    EXPECT_EQ(messageTexts(), QStringList());
 }
 
 TEST_P(InvoiceScreens, TheHubOpensTheScreenByName)
