@@ -1,5 +1,5 @@
 #pragma once
-#include "DatasetModel.h"
+#include "GridLayout.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -10,12 +10,6 @@
 
 class Dataset;
 class QKeyEvent;
-
-// A grid's column layout in an ini file: order, widths, visibility and the
-// dataset's order. A layout that names unknown columns or holds no numbers is
-// ignored where it does not fit, so the designed layout stays.
-void saveGridLayout(const QTableView *view, const DatasetModel *model, const QString &path);
-void loadGridLayout(QTableView *view, const DatasetModel *model, const QString &path);
 
 // A drop-down grid: a text box showing one field of the chosen row and, below
 // it, a grid over a whole dataset with as many columns as it has. Typing narrows
@@ -56,8 +50,9 @@ public:
     // (and the focus stays unless rowChosen moves it). True when the key is used up.
     bool handleWindowKey(QKeyEvent *e);
 
-    void saveLayout(const QString &path) const { saveGridLayout(m_view, m_model, path); }
-    void loadLayout(const QString &path) { loadGridLayout(m_view, m_model, path); }
+    // Columns and the list's order.
+    void saveLayout(const QString &path) const { saveGridLayout(m_view, m_model, path, true); }
+    void loadLayout(const QString &path) { loadGridLayout(m_view, m_model, path, true); }
 
 signals:
     void rowChosen();

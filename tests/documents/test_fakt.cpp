@@ -236,6 +236,19 @@ TEST_P(InvoiceScreens, StockExpiryAndMissingLotAreToldButOnlyAMissingLotStopsThe
             EXPECT_EQ(value(d.dataset(), "KalkRbr"), QStringLiteral("3"));
         });
 
+        // A lot another desktop deleted after it was chosen: said, nothing saved.
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            chooseLot(d, QStringLiteral("kafa"), 0);
+            enter(d.dbedtKolicina, QStringLiteral("1"));
+            conn().exec(QStringLiteral("DELETE FROM _KalkulStav WHERE Oznaka = 1 AND Broj = 1 AND Rbr = 3"));
+            messages.clear();
+            save(&d);
+            EXPECT_EQ(messageTexts(), QStringList{QStringLiteral(
+                                          "Izabrani artikal više nije na lageru (kalkulacija je obrisana). Molim vas, odaberite artikal.")});
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(d.cbNazivArt->edit()->hasFocus());
+        });
+
         // OK with a price and a quantity but no lot: said, nothing saved; then zero price and quantity.
         newItem(form, [&](TfFaktStavkeDijalog &d) {
             const struct {
@@ -432,6 +445,30 @@ TEST_P(InvoiceScreens, TheHeaderDialogKeepsTheTermAndDatesInStepAndNumbersPerTyp
     EXPECT_EQ(one(QStringLiteral("SELECT Odeljenje FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toString(), QStringLiteral("Prodaja"));
     EXPECT_EQ(one(QStringLiteral("SELECT DatValute FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toDate(), QDate(2024, 4, 10));
     EXPECT_EQ(one(QStringLiteral("SELECT DatFakture FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toDate(), QDate(2024, 3, 1));
+}
+
+TEST_P(InvoiceScreens, AnInvoiceKeepsItsOwnMarkWhenEditedButNotAnothers)
+{
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 1));
+        form.frmMain->dbGrid->setFocus();
+        OnModal dialog([&](QWidget *w) {
+            auto *d = qobject_cast<TfFaktDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->dbedtIntDok->text(), QStringLiteral("R-1"));
+            EXPECT_EQ(d->edtValuta->text(), QStringLiteral("15"));
+            EXPECT_EQ(d->lGrad->text(), QStringLiteral("Čačak"));
+            d->dbedtIntDok->setFocus();
+            messages.clear();
+            key(Qt::Key_Tab);
+            EXPECT_EQ(messageTexts(), QStringList());
+            enter(d->dbedtIntDok, QStringLiteral("R-2"));
+            EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Interni dokument već postoji.")});
+            key(Qt::Key_Escape);
+        }, named(QStringLiteral("fFaktDijalog")));
+        key(Qt::Key_Return);
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT IntDok FROM _Fakt WHERE Oznaka = 2 AND Broj = 1")).toString(), QStringLiteral("R-1"));
 }
 
 TEST_P(InvoiceScreens, PaymentsAreNumberedPerInvoiceAndSummedInTheList)
