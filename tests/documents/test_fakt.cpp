@@ -615,3 +615,126 @@ TEST_P(InvoiceScreens, TheHubOpensTheScreenByName)
 VENDROLIS_BOTH_ENGINES(InvoiceScreens);
 
 } // namespace
+
+namespace {
+
+// The demo company, an invoice issued from the keyboard alone.
+class InvoiceDemo : public ScreenTest {
+protected:
+    InvoiceDemo() { demo = true; }
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        BusinessLineCode = 1;
+        BusinessLineName = QStringLiteral("Veleprodaja");
+        CallerFormName = QStringLiteral("fUI");
+    }
+    void TearDown() override
+    {
+        CallerFormName.clear();
+        ScreenTest::TearDown();
+    }
+    // A figure the database works out on its own, as the machine writes it.
+    QString figure(const QString &sql, int broj)
+    {
+        RowStore rs;
+        const QHash<QString, TypeInfo> types{{QStringLiteral("v"), TypeInfo{FieldType::Decimal, 18, 2}}};
+        conn().exec(sql, {{QStringLiteral("b"), broj}}, &rs, &types);
+        return rs.rowCount() ? rs.text(0, 0) : QString();
+    }
+    HangGuard guard{60000};
+};
+
+TEST_P(InvoiceDemo, AnInvoiceIssuedByKeyboardShowsItsTotalsAndMarginAtOnce)
+{
+    const int partner = conn().scalar(QStringLiteral("SELECT Sifra FROM _Partner WHERE Naziv LIKE 'Kafana%'")).toInt();
+    ASSERT_GT(partner, 0);
+    int broj = 0;
+    TfFakt form;
+    OnModal shown([&](QWidget *) {
+        EXPECT_TRUE(form.frmMain->dbGrid->hasFocus());
+        OnModal header([&](QWidget *w) {
+            auto *d = qobject_cast<TfFaktDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            typeFocused(QStringLiteral("KB-1"));
+            key(Qt::Key_Tab);
+            typeFocused(QString::number(partner));
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab);
+            key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_FALSE(d->isVisible());
+        }, named(QStringLiteral("fFaktDijalog")));
+        key(Qt::Key_Insert);
+        Dataset *inv = form.frmMain->dataset();
+        EXPECT_EQ(inv->fieldByName(QStringLiteral("IntDok")).asString(), QStringLiteral("KB-1"));
+        broj = int(inv->fieldByName(QStringLiteral("Broj")).asInteger());
+        // To the items below, and two of them one after another.
+        key(Qt::Key_Tab);
+        ASSERT_EQ(form.activeGrid(), form.frmFaktStav);
+        OnModal items([&](QWidget *w) {
+            auto *d = qobject_cast<TfFaktStavkeDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            // Two articles of the stock list, typed by name.
+            Dataset *stock = d->cbNazivArt->dataset();
+            QStringList names;
+            for (stock->first(); !stock->eof() && names.size() < 2; stock->next()) {
+                const QString n = stock->fieldByName(QStringLiteral("Naziv")).asString().trimmed();
+                if (!names.contains(n))
+                    names << n;
+            }
+            ASSERT_EQ(names.size(), 2);
+            for (const QString &name : std::as_const(names)) {
+                SCOPED_TRACE(name.toStdString());
+                EXPECT_TRUE(d->cbNazivArt->edit()->hasFocus());
+                typeFocused(name.toLower());
+                key(Qt::Key_Return);
+                EXPECT_EQ(d->cbNazivArt->text(), name);
+                EXPECT_TRUE(d->dbedtKolicina->hasFocus());
+                typeFocused(QStringLiteral("3"));
+                key(Qt::Key_Tab);
+                typeFocused(QStringLiteral("20")); // markup
+                key(Qt::Key_Tab);
+                key(Qt::Key_Tab);
+                typeFocused(QStringLiteral("5")); // rebate %
+                key(Qt::Key_Tab);
+                key(Qt::Key_S, Qt::ControlModifier);
+            }
+            key(Qt::Key_Escape);
+        }, named(QStringLiteral("fFaktStavkeDijalog")));
+        key(Qt::Key_Insert);
+        // The list's row of the invoice, as it stands now.
+        EXPECT_EQ(inv->fieldByName(QStringLiteral("Broj")).asInteger(), broj);
+        auto shown = [&](const char *f) { return inv->fieldByName(QString::fromLatin1(f)).asDecimal().toString(); };
+        EXPECT_EQ(shown("SumKolicina"), QStringLiteral("6.00"));
+        const QString ofItems = QStringLiteral(" FROM _FaktStav s WHERE s.Oznaka = 2 AND s.Broj = :b");
+        EXPECT_EQ(shown("SumVrednost"), figure(QStringLiteral("SELECT SUM(s.Cena * s.Kolicina) AS v") + ofItems, broj));
+        EXPECT_EQ(shown("SumRabat"), figure(QStringLiteral("SELECT SUM(s.Rabat) AS v") + ofItems, broj));
+        EXPECT_EQ(shown("SumOsnovica"),
+                  figure(QStringLiteral("SELECT SUM(s.Cena * s.Kolicina - s.Rabat - s.Cena * s.Kolicina * s.HRabat / 100) AS v") + ofItems, broj));
+        EXPECT_EQ(shown("SumMarza"),
+                  figure(QStringLiteral("SELECT SUM(s.Cena * s.Kolicina - s.Rabat - s.Cena * s.Kolicina * s.HRabat / 100 "
+                                        "- (k.FaktCena - k.Rabat + k.ZavTros) * s.Kolicina) AS v FROM _FaktStav s "
+                                        "JOIN _KalkulStav k ON k.Oznaka = s.KalkOznaka AND k.Broj = s.KalkBroj AND k.Rbr = s.KalkRbr "
+                                        "WHERE s.Oznaka = 2 AND s.Broj = :b"),
+                         broj));
+        // Each item priced 20 % over its lot's purchase price, 5 % of its value off.
+        const QString off = figure(QStringLiteral("SELECT SUM(s.Rabat * 100 - s.Cena * s.Kolicina * 5) AS v") + ofItems, broj);
+        EXPECT_LE(std::abs(off.toDouble()), 1.0) << "each rebate 5 % of its value, to the cent";
+        EXPECT_EQ(form.frmFaktStav->dataset()->recordCount(), 2);
+        form.aExit->trigger();
+    }, [&](QWidget *w) { return w == &form; });
+    form.exec();
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _FaktStav WHERE Oznaka = 2 AND Broj = :b"), {{QStringLiteral("b"), broj}}).toInt(), 2);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _FaktStav s JOIN _KalkulStav k ON k.Oznaka = s.KalkOznaka "
+                                           "AND k.Broj = s.KalkBroj AND k.Rbr = s.KalkRbr "
+                                           "WHERE s.Oznaka = 2 AND s.Broj = :b AND s.Cena = ROUND((k.FaktCena - k.Rabat + k.ZavTros) * 1.2, 2)"),
+                              {{QStringLiteral("b"), broj}})
+                  .toInt(),
+              2);
+}
+
+VENDROLIS_BOTH_ENGINES(InvoiceDemo);
+
+} // namespace
