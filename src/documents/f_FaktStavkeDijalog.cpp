@@ -27,16 +27,6 @@ double numberIn(const QLineEdit *e)
     return d ? d->toDouble() : 0.0;
 }
 
-double percentOf(double value, double percent)
-{
-    return value * percent / 100.0;
-}
-
-double percentShare(double part, double whole)
-{
-    return whole == 0.0 ? 0.0 : part * 100.0 / whole;
-}
-
 // Money as it is stored: two places, half away from zero.
 double cents(double v)
 {
@@ -320,32 +310,33 @@ double TfFaktStavkeDijalog::itemValue() const
 
 void TfFaktStavkeDijalog::rebateFromPercent()
 {
-    setValue("Rabat", cents(percentOf(itemValue(), numberIn(edtRabatProc))), dbedtRabat);
+    setValue("Rabat", cents(PercentOf(itemValue(), numberIn(edtRabatProc))), dbedtRabat);
+}
+
+double TfFaktStavkeDijalog::baseAmount() const
+{
+    const double v = itemValue();
+    return v - value("Rabat") - cents(PercentOf(v, value("HRabat")));
 }
 
 void TfFaktStavkeDijalog::base()
 {
-    const double v = itemValue();
-    lOsnovica->setText(Format::amount(v - value("Rabat") - cents(percentOf(v, value("HRabat")))));
+    lOsnovica->setText(Format::amount(baseAmount()));
 }
 
 void TfFaktStavkeDijalog::vat()
 {
-    const double v = itemValue();
-    const double b = v - value("Rabat") - cents(percentOf(v, value("HRabat")));
-    edtPDV->setText(Format::amount(cents(b * value("ProcPDV") / 100.0)));
+    edtPDV->setText(Format::amount(cents(PercentOf(baseAmount(), value("ProcPDV")))));
 }
 
 void TfFaktStavkeDijalog::total()
 {
-    const double v = itemValue();
-    const double b = v - value("Rabat") - cents(percentOf(v, value("HRabat")));
-    lUkupno->setText(Format::amount(b + numberIn(edtPDV)));
+    lUkupno->setText(Format::amount(baseAmount() + numberIn(edtPDV)));
 }
 
 void TfFaktStavkeDijalog::secondRebateAmount()
 {
-    edtRabat2->setText(Format::amount(cents(percentOf(itemValue(), value("HRabat")))));
+    edtRabat2->setText(Format::amount(cents(PercentOf(itemValue(), value("HRabat")))));
 }
 
 void TfFaktStavkeDijalog::clearForm()
@@ -366,22 +357,23 @@ void TfFaktStavkeDijalog::clearForm()
 TfFaktStavkeDijalog::Lot TfFaktStavkeDijalog::showLot(const QVariant &sifArt, const QVariant &rbr, const QVariant &broj,
                                                       const QVariant &oznaka)
 {
-    Lot lot;
     if (!dmPodaci)
-        return lot;
-    StoredProc *p = dmPodaci->spNaStanjuArtikal;
-    p->close();
-    p->clearParameters();
+        return Lot();
+    return withProcedure(dmPodaci->spNaStanjuArtikal, QStringLiteral("sp_NaStanjuArtikal"), &dmPodaci->acConnect,
+                         [&](StoredProc &proc) { return readLot(proc, sifArt, rbr, broj, oznaka); });
+}
+
+TfFaktStavkeDijalog::Lot TfFaktStavkeDijalog::readLot(StoredProc &proc, const QVariant &sifArt, const QVariant &rbr,
+                                                      const QVariant &broj, const QVariant &oznaka)
+{
+    Lot lot;
+    StoredProc *p = &proc;
     p->setParameter(QStringLiteral("@TipPosla"), BusinessLineCode);
     p->setParameter(QStringLiteral("@SifArt"), sifArt);
     p->setParameter(QStringLiteral("@Oznaka"), oznaka);
     p->setParameter(QStringLiteral("@Broj"), broj);
     p->setParameter(QStringLiteral("@Rbr"), rbr);
     p->open();
-    struct Closer {
-        StoredProc *p;
-        ~Closer() { p->close(); }
-    } closer{p};
     if (p->isEmpty())
         return lot;
     auto text = [p](const char *f) { return p->fieldByName(QString::fromLatin1(f)).asString().trimmed(); };
@@ -482,18 +474,13 @@ void TfFaktStavkeDijalog::aNajKraciRokTrajanjaExecute()
     if (sifArt.isNull())
         return;
     QVariant sifra, broj, rbr, oznaka;
-    {
-        StoredProc *p = dmPodaci->spStanjeSifArtRok;
-        p->close();
-        p->clearParameters();
+    const bool found = withProcedure(dmPodaci->spStanjeSifArtRok, QStringLiteral("sp_StanjeSifArtRok"), &dmPodaci->acConnect,
+                                     [&](StoredProc &proc) {
+        StoredProc *p = &proc;
         p->setParameter(QStringLiteral("@SifArt"), sifArt.value());
         p->open();
-        struct Closer {
-            StoredProc *p;
-            ~Closer() { p->close(); }
-        } closer{p};
         if (p->isEmpty())
-            return;
+            return false;
         p->first();
         cbNazivArt->setText(p->fieldByName(QStringLiteral("NazivArtikla")).asString().trimmed());
         m_lotByExpiry = true;
@@ -509,7 +496,10 @@ void TfFaktStavkeDijalog::aNajKraciRokTrajanjaExecute()
             e->refresh();
         setValue("Cena", p->fieldByName(QStringLiteral("ProdCena")).asFloat(), dbedtCena);
         lKolicina->setText(Format::amount(p->fieldByName(QStringLiteral("Kolicina")).asFloat()));
-    }
+        return true;
+    });
+    if (!found)
+        return;
     // The stock list stands on that lot, so its rate shows.
     if (Dataset *stock = cbNazivArt->dataset(); stock && stock->isActive()) {
         if (stock->isFiltered())
@@ -536,10 +526,8 @@ void TfFaktStavkeDijalog::dbedtKolicinaExit()
         return;
     double left = 0;
     bool known = false;
-    {
-        StoredProc *p = dmPodaci->spKolicina;
-        p->close();
-        p->clearParameters();
+    withProcedure(dmPodaci->spKolicina, QStringLiteral("sp_Kolicina"), &dmPodaci->acConnect, [&](StoredProc &proc) {
+        StoredProc *p = &proc;
         p->setParameter(QStringLiteral("@Broj"), ds->fieldByName(QStringLiteral("KalkBroj")).value());
         p->setParameter(QStringLiteral("@Rbr"), ds->fieldByName(QStringLiteral("KalkRbr")).value());
         p->setParameter(QStringLiteral("@Oznaka"), ds->fieldByName(QStringLiteral("KalkOznaka")).value());
@@ -549,10 +537,6 @@ void TfFaktStavkeDijalog::dbedtKolicinaExit()
         p->setParameter(QStringLiteral("@PrethKol"), QVariant::fromValue(Decimal::fromDouble(m_prethKol, 2)));
         p->setParameter(QStringLiteral("@IzracunajKolicinu"), true);
         p->open();
-        struct Closer {
-            StoredProc *p;
-            ~Closer() { p->close(); }
-        } closer{p};
         if (!p->isEmpty()) {
             const Field &k = p->fieldByName(QStringLiteral("Kolicina"));
             known = !k.isNull();
@@ -561,7 +545,7 @@ void TfFaktStavkeDijalog::dbedtKolicinaExit()
         } else {
             lKolicina->clear();
         }
-    }
+    });
     lVrednost->setText(Format::amount(itemValue()));
     rebateFromPercent();
     vat();
@@ -579,7 +563,7 @@ void TfFaktStavkeDijalog::dbedtCenaExit()
     updateRecord();
     if (!lotChosen() || m_nabCena == 0)
         return;
-    edtCenaProc->setText(Format::amount(percentShare(value("Cena") - m_nabCena, m_nabCena)));
+    edtCenaProc->setText(Format::amount(PercentShare(value("Cena") - m_nabCena, m_nabCena)));
     lVrednost->setText(Format::amount(itemValue()));
     rebateFromPercent();
     vat();
@@ -599,7 +583,7 @@ void TfFaktStavkeDijalog::edtCenaProcExit()
     edtCenaProc->setText(Format::amount(pct));
     if (!lotChosen())
         return;
-    setValue("Cena", cents(m_nabCena + percentOf(m_nabCena, pct)), dbedtCena);
+    setValue("Cena", cents(m_nabCena + PercentOf(m_nabCena, pct)), dbedtCena);
     lVrednost->setText(Format::amount(itemValue()));
     rebateFromPercent();
     vat();
@@ -626,7 +610,7 @@ void TfFaktStavkeDijalog::edtRabatProcExit()
 void TfFaktStavkeDijalog::dbedtRabatExit()
 {
     updateRecord();
-    edtRabatProc->setText(Format::amount(percentShare(value("Rabat"), itemValue())));
+    edtRabatProc->setText(Format::amount(PercentShare(value("Rabat"), itemValue())));
     vat();
     base();
     total();
@@ -651,7 +635,7 @@ void TfFaktStavkeDijalog::edtRabat2Exit()
     edtRabat2->setModified(false);
     const double amount = numberIn(edtRabat2);
     edtRabat2->setText(Format::amount(amount));
-    setValue("HRabat", percentShare(amount, itemValue()), dbedtRabat2);
+    setValue("HRabat", PercentShare(amount, itemValue()), dbedtRabat2);
     vat();
     base();
     total();
@@ -716,9 +700,9 @@ void TfFaktStavkeDijalog::FormShow()
         const Lot lot = showLot(ds->fieldByName(QStringLiteral("SifArt")).value(), ds->fieldByName(QStringLiteral("KalkRbr")).value(),
                                 ds->fieldByName(QStringLiteral("KalkBroj")).value(), ds->fieldByName(QStringLiteral("KalkOznaka")).value());
         lNazivArt->setText(lot.found ? lot.name : ds->fieldByName(QStringLiteral("NazivArtikla")).asString().trimmed());
-        edtCenaProc->setText(Format::amount(percentShare(value("Cena") - m_nabCena, m_nabCena)));
+        edtCenaProc->setText(Format::amount(PercentShare(value("Cena") - m_nabCena, m_nabCena)));
         lVrednost->setText(Format::amount(itemValue()));
-        edtRabatProc->setText(Format::amount(percentShare(value("Rabat"), itemValue())));
+        edtRabatProc->setText(Format::amount(PercentShare(value("Rabat"), itemValue())));
         vat();
         base();
         total();

@@ -11,6 +11,8 @@
 // list of the business line; price, rebate and second rebate may be entered as
 // amounts or percentages and every figure follows. Too little stock is warned
 // of, never refused. An existing item is only shown.
+class StoredProc;
+
 class TfFaktStavkeDijalog : public TcDataDialog {
     Q_OBJECT
 public:
@@ -60,11 +62,13 @@ private:
         QDate expiry;
     };
     Lot showLot(const QVariant &sifArt, const QVariant &rbr, const QVariant &broj, const QVariant &oznaka);
+    Lot readLot(StoredProc &p, const QVariant &sifArt, const QVariant &rbr, const QVariant &broj, const QVariant &oznaka);
     void clearForm();
     Dataset *invoice() const;
     double value(const char *field) const;
     void setValue(const char *field, double v, DbEdit *shownIn);
-    double itemValue() const; // V = Cena × Kolicina
+    double itemValue() const;  // V = Cena × Kolicina
+    double baseAmount() const; // V less both rebates
     void rebateFromPercent();
     void vat();
     void base();
