@@ -23,7 +23,7 @@ TfArtikli::TfArtikli(QWidget *parent) : TcData(parent)
                          {QStringLiteral("Naziv"), QStringLiteral("Naziv"), 220},
                          {QStringLiteral("Pakovanje"), QStringLiteral("Pakovanje"), 90},
                          {QStringLiteral("KatBroj"), QStringLiteral("Kat. br."), 80},
-                         {QStringLiteral("InvBroj"), QStringLiteral("InvBroj"), 80},
+                         {QStringLiteral("InvBroj"), QStringLiteral("InvBroj"), 110},
                          {QStringLiteral("JedMere"), QStringLiteral("Jed. mere"), 60},
                          {QStringLiteral("Grupa1"), QStringLiteral("Grupa1"), 55},
                          {QStringLiteral("NazivGrupe1"), QStringLiteral("Naziv grupe1"), 120},
@@ -51,23 +51,28 @@ void TfArtikli::FormShow()
     TcData::FormShow();
 }
 
+void TfArtikli::FormClose()
+{
+    TcData::FormClose();
+    // Closed with the screen, the articles are all lines' again for whoever opens
+    // them next; a chooser leaves them open, narrowed, for its caller.
+    Dataset *ds = frmMain->dataset();
+    if (ds && !ds->isActive())
+        ds->setConditions({});
+}
+
 TfArtikliDijalog::TfArtikliDijalog(TfrmGrid *owner) : TcDataDialog(owner)
 {
     setObjectName(QStringLiteral("fArtikliDijalog"));
     resize(600, 460);
     Dataset *ds = dataset();
-    auto edit = [&](DbEdit *&e, const QString &field) {
-        e = new DbEdit(TabSheet1);
-        e->setObjectName(QStringLiteral("dbedt") + field);
-        e->bind(ds, field);
-    };
-    edit(dbedtNaziv, QStringLiteral("Naziv"));
+    dbedtNaziv = boundEdit(QStringLiteral("Naziv"));
     setTag(dbedtNaziv, TagFocusAlways);
-    edit(dbedtKatBroj, QStringLiteral("KatBroj"));
-    edit(dbedtPakovanje, QStringLiteral("Pakovanje"));
-    edit(dbedtJedMere, QStringLiteral("JedMere"));
-    edit(dbedtAnaliza, QStringLiteral("Analiza"));
-    edit(dbedtInvBroj, QStringLiteral("InvBroj"));
+    dbedtKatBroj = boundEdit(QStringLiteral("KatBroj"));
+    dbedtPakovanje = boundEdit(QStringLiteral("Pakovanje"));
+    dbedtJedMere = boundEdit(QStringLiteral("JedMere"));
+    dbedtAnaliza = boundEdit(QStringLiteral("Analiza"));
+    dbedtInvBroj = boundEdit(QStringLiteral("InvBroj"));
     auto lookup = [&](TfrmLookUp *&frame, const QString &name, const QString &field, const QString &catalogue,
                       const QString &table, Dataset *list) {
         frame = new TfrmLookUp(TabSheet1, name);

@@ -12,6 +12,7 @@ class TfArtikli : public TcData {
 public:
     explicit TfArtikli(QWidget *parent = nullptr);
     void FormShow() override;
+    void FormClose() override;
 };
 
 class TfArtikliDijalog : public TcDataDialog {

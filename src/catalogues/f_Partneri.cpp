@@ -15,14 +15,6 @@
 
 namespace {
 
-DbEdit *boundEdit(QWidget *parent, Dataset *ds, const QString &field, const QString &name)
-{
-    auto *e = new DbEdit(parent);
-    e->setObjectName(name);
-    e->bind(ds, field);
-    return e;
-}
-
 // Closes the chooser on a double click in its grid.
 class CloseOnDoubleClick : public QObject {
 public:
@@ -126,13 +118,13 @@ TfPartneriDijalog::TfPartneriDijalog(TfrmGrid *owner) : TcDataDialog(owner)
     setObjectName(QStringLiteral("fPartneriDijalog"));
     resize(560, 380);
     Dataset *ds = dataset();
-    dbedtSifra = boundEdit(TabSheet1, ds, QStringLiteral("Sifra"), QStringLiteral("dbedtSifra"));
+    dbedtSifra = boundEdit(QStringLiteral("Sifra"));
     setTag(dbedtSifra, TagKey);
-    dbedtNaziv = boundEdit(TabSheet1, ds, QStringLiteral("Naziv"), QStringLiteral("dbedtNaziv"));
+    dbedtNaziv = boundEdit(QStringLiteral("Naziv"));
     setTag(dbedtNaziv, TagFocusAlways);
-    dbedtMesto = boundEdit(TabSheet1, ds, QStringLiteral("Mesto"), QStringLiteral("dbedtMesto"));
-    dbedtAdresa = boundEdit(TabSheet1, ds, QStringLiteral("Adresa"), QStringLiteral("dbedtAdresa"));
-    dbedtPib = boundEdit(TabSheet1, ds, QStringLiteral("Pib"), QStringLiteral("dbedtPib"));
+    dbedtMesto = boundEdit(QStringLiteral("Mesto"));
+    dbedtAdresa = boundEdit(QStringLiteral("Adresa"));
+    dbedtPib = boundEdit(QStringLiteral("Pib"));
     auto region = [&](TfrmLookUp *&frame, int n) {
         const QString num = QString::number(n);
         frame = new TfrmLookUp(TabSheet1, QStringLiteral("frmRegion") + num);
@@ -145,7 +137,7 @@ TfPartneriDijalog::TfPartneriDijalog(TfrmGrid *owner) : TcDataDialog(owner)
     region(frmRegion1, 1);
     region(frmRegion2, 2);
     region(frmRegion3, 3);
-    dbedtRabat = boundEdit(TabSheet1, ds, QStringLiteral("HRabat"), QStringLiteral("dbedtRabat"));
+    dbedtRabat = boundEdit(QStringLiteral("HRabat"), QStringLiteral("dbedtRabat"));
     auto *rabat = new QWidget(TabSheet1);
     auto *rh = new QHBoxLayout(rabat);
     rh->setContentsMargins(0, 0, 0, 0);
@@ -182,12 +174,11 @@ TfPartneriKontaktDijalog::TfPartneriKontaktDijalog(TfrmGrid *owner) : TcDataDial
 {
     setObjectName(QStringLiteral("fPartneriKontaktDijalog"));
     resize(520, 260);
-    Dataset *ds = dataset();
-    dbedtKontaktOsoba = boundEdit(TabSheet1, ds, QStringLiteral("KontaktOsoba"), QStringLiteral("dbedtKontaktOsoba"));
+    dbedtKontaktOsoba = boundEdit(QStringLiteral("KontaktOsoba"));
     setTag(dbedtKontaktOsoba, TagFocusAlways);
-    dbedtOdeljenje = boundEdit(TabSheet1, ds, QStringLiteral("Odeljenje"), QStringLiteral("dbedtOdeljenje"));
-    dbedtTelefon1 = boundEdit(TabSheet1, ds, QStringLiteral("Telefon1"), QStringLiteral("dbedtTelefon1"));
-    dbedtTelefon2 = boundEdit(TabSheet1, ds, QStringLiteral("Telefon2"), QStringLiteral("dbedtTelefon2"));
+    dbedtOdeljenje = boundEdit(QStringLiteral("Odeljenje"));
+    dbedtTelefon1 = boundEdit(QStringLiteral("Telefon1"));
+    dbedtTelefon2 = boundEdit(QStringLiteral("Telefon2"));
     lPartner = new QLabel(TabSheet1);
     lPartner->setObjectName(QStringLiteral("lPartner"));
     addRow(QStringLiteral("Kontakt osoba:"), dbedtKontaktOsoba);

@@ -56,6 +56,6 @@ public:
     void FormClose() override;
 
     // Narrows the contacts to the partner, shows the chooser modally and fills the
-    // hand-over values; the contacts are left as they were (closed, all partners).
+    // hand-over values; the contacts are left closed, narrowed as they were before.
     static void choose(const QVariant &partner, QWidget *parent = nullptr);
 };

@@ -37,9 +37,7 @@ TfTarifeDijalog::TfTarifeDijalog(TfrmGrid *owner) : TcDataDialog(owner)
 {
     setObjectName(QStringLiteral("fTarifeDijalog"));
     resize(460, 170);
-    dbedtNaziv = new DbEdit(TabSheet1);
-    dbedtNaziv->setObjectName(QStringLiteral("dbedtNaziv"));
-    dbedtNaziv->bind(dataset(), QStringLiteral("Naziv"));
+    dbedtNaziv = boundEdit(QStringLiteral("Naziv"));
     setTag(dbedtNaziv, TagFocusAlways);
     addRow(QStringLiteral("Naziv:"), dbedtNaziv);
     FormCreate();
@@ -59,10 +57,8 @@ TfTarifeDatumDijalog::TfTarifeDatumDijalog(TfrmGrid *owner) : TcDataDialog(owner
     resize(420, 190);
     dtpVaziOd = new NullableDateEdit(TabSheet1);
     dtpVaziOd->setObjectName(QStringLiteral("dtpVaziOd"));
-    dtpVaziOd->setFixedWidth(130);
-    dbedtProcenat = new DbEdit(TabSheet1);
-    dbedtProcenat->setObjectName(QStringLiteral("dbedtProcenat"));
-    dbedtProcenat->bind(dataset(), QStringLiteral("Procenat"));
+    dtpVaziOd->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    dbedtProcenat = boundEdit(QStringLiteral("Procenat"));
     setTag(dbedtProcenat, TagFocusAlways);
     addRow(QStringLiteral("Važi od:"), dtpVaziOd);
     addRow(QStringLiteral("Procenat:"), dbedtProcenat);
@@ -86,9 +82,12 @@ void TfTarifeDatumDijalog::aSaveExecute()
         return;
     }
     Dataset *ds = dataset();
-    // A new row stands under its tariff (the master's row) from the start.
+    // A new row stands under its tariff (the master's row) from the start. A rate
+    // moved to another day is checked too, so the key's refusal never reaches the
+    // user in the engine's words.
     const QVariant tariff = ds->fieldByName(QStringLiteral("Sifra")).value();
-    if (inserting()
+    const bool newDay = inserting() || ds->fieldByName(QStringLiteral("VaziOd")).asDate() != day;
+    if (newDay
         && RowExists(QStringLiteral("VaziOd"), QStringLiteral("_TarifeDatum"),
                      SqlCondition::equals(QStringLiteral("Sifra"), tariff) && SqlCondition::equals(QStringLiteral("VaziOd"), day))) {
         YUMessageDlg(QStringLiteral("Tarifa sa tim datumom vec postoji"), MsgDlgType::Warning, mbOK);

@@ -3,6 +3,7 @@
 #include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "data/Global.h"
+#include "data/Routines.h"
 #include "framework/Guard.h"
 #include "framework/YUDlg.h"
 #include "online/ExchangeRates.h"
@@ -68,13 +69,9 @@ TfValutaDijalog::TfValutaDijalog(TfrmGrid *owner) : TcDataDialog(owner)
 {
     setObjectName(QStringLiteral("fValutaDijalog"));
     resize(420, 190);
-    dbedtSifDev = new DbEdit(TabSheet1);
-    dbedtSifDev->setObjectName(QStringLiteral("dbedtSifDev"));
-    dbedtSifDev->bind(dataset(), QStringLiteral("SifDev"));
+    dbedtSifDev = boundEdit(QStringLiteral("SifDev"));
     setTag(dbedtSifDev, TagKey);
-    dbedtNaziv = new DbEdit(TabSheet1);
-    dbedtNaziv->setObjectName(QStringLiteral("dbedtNaziv"));
-    dbedtNaziv->bind(dataset(), QStringLiteral("Naziv"));
+    dbedtNaziv = boundEdit(QStringLiteral("Naziv"));
     addRow(QStringLiteral("Šifra devize:"), dbedtSifDev);
     addRow(QStringLiteral("Naziv:"), dbedtNaziv);
     FormCreate();
@@ -84,18 +81,13 @@ TfValutaDatumDijalog::TfValutaDatumDijalog(TfrmGrid *owner) : TcDataDialog(owner
 {
     setObjectName(QStringLiteral("fValutaDatumDijalog"));
     resize(420, 240);
-    auto edit = [&](DbEdit *&e, const QString &field, const QString &name) {
-        e = new DbEdit(TabSheet1);
-        e->setObjectName(name);
-        e->bind(dataset(), field);
-    };
-    edit(dbedtIznos, QStringLiteral("Iznos"), QStringLiteral("dbedtIznos"));
+    dbedtIznos = boundEdit(QStringLiteral("Iznos"));
     setTag(dbedtIznos, TagFocusOnEdit);
-    edit(dbedtJedMere, QStringLiteral("JedMere"), QStringLiteral("dbedtJedMere"));
-    edit(dbedtNBS, QStringLiteral("NBS"), QStringLiteral("dbedtNBS"));
+    dbedtJedMere = boundEdit(QStringLiteral("JedMere"));
+    dbedtNBS = boundEdit(QStringLiteral("NBS"));
     dtpVaziOd = new NullableDateEdit(TabSheet1);
     dtpVaziOd->setObjectName(QStringLiteral("dtpVaziOd"));
-    dtpVaziOd->setFixedWidth(130);
+    dtpVaziOd->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     addRow(QStringLiteral("Iznos:"), dbedtIznos);
     addRow(QStringLiteral("Jedinica mere:"), dbedtJedMere);
     addRow(QStringLiteral("Važi od:"), dtpVaziOd);
@@ -122,7 +114,17 @@ void TfValutaDatumDijalog::aSaveExecute()
         return;
     }
     // The currency comes with the row (the master's row); the key check of the
-    // base refuses a second rate of the day.
-    dataset()->fieldByName(QStringLiteral("VaziOd")).setValue(day);
+    // base refuses a second rate of the day for a new row, and a rate moved to a
+    // day that has one is refused in the same words.
+    Dataset *ds = dataset();
+    if (editingRow() && !inserting() && ds->fieldByName(QStringLiteral("VaziOd")).asDate() != day
+        && RowExists(QStringLiteral("VaziOd"), QStringLiteral("_ValutaDatum"),
+                     SqlCondition::equals(QStringLiteral("SifDev"), ds->fieldByName(QStringLiteral("SifDev")).value())
+                         && SqlCondition::equals(QStringLiteral("VaziOd"), day))) {
+        YUMessageDlg(QStringLiteral("Vrednost sa unetim primarnim ključem vec postoji."), MsgDlgType::Warning, mbOK);
+        dtpVaziOd->lineEdit()->setFocus();
+        return;
+    }
+    ds->fieldByName(QStringLiteral("VaziOd")).setValue(day);
     TcDataDialog::aSaveExecute();
 }

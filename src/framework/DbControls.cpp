@@ -467,6 +467,8 @@ NullableDateEdit::NullableDateEdit(QWidget *parent) : QWidget(parent)
     m_edit = new QLineEdit(this);
     m_edit->setPlaceholderText(QStringLiteral("dd.mm.gggg"));
     m_edit->setMaxLength(10);
+    // A whole date stays readable however the dialog sizes the edit.
+    m_edit->setMinimumWidth(m_edit->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 12);
     m_button = new QToolButton(this);
     m_button->setText(QStringLiteral("▾"));
     m_button->setFocusPolicy(Qt::NoFocus);

@@ -132,6 +132,14 @@ void TcDataDialog::addRow(const QString &label, QWidget *control)
     m_form->addRow(label, control);
 }
 
+DbEdit *TcDataDialog::boundEdit(const QString &field, const QString &objectName)
+{
+    auto *e = new DbEdit(TabSheet1);
+    e->setObjectName(objectName.isEmpty() ? QStringLiteral("dbedt") + field : objectName);
+    e->bind(dataset(), field);
+    return e;
+}
+
 void TcDataDialog::FormCreate()
 {
     TcMain::FormCreate();
@@ -408,15 +416,16 @@ void TcDataDialog::aSaveExecute()
     if (!ds->isEditing())
         return;
     normalise();
-    // The saved row is read again by its key, with its joined and computed columns,
-    // instead of the whole list (F5 reads everything).
-    // Its key is read once it is posted: a numbered row may have taken another number.
-    const QStringList rowKey = ds->rowKey();
+    // A numbered dialog may give the row another number as it posts (postRow).
     postRow(*ds);
-    if (!rowKey.isEmpty()) {
+    // The saved row is read again by its key, with its joined and computed columns,
+    // instead of the whole list (F5 reads everything). The key as the database
+    // stored it: the posted row holds what the engine handed back.
+    const QStringList rowKey = ds->rowKey();
+    if (!rowKey.isEmpty() && ds->recNo() > 0) {
         QVariantList rowKeyValues;
         for (const QString &k : rowKey)
-            rowKeyValues << ds->writeValue(ds->fieldByName(k));
+            rowKeyValues << ds->fieldByName(k).value();
         ds->refreshRow(rowKeyValues);
     } else {
         keyValues.clear();

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 
 class DataControl;
+class DbEdit;
 class Dataset;
 class TfrmGrid;
 
@@ -52,6 +53,9 @@ public:
 protected:
     // Puts a label and a control on the first page in a form layout row.
     void addRow(const QString &label, QWidget *control);
+    // An edit on the first page bound to a field of the dialog's dataset, named
+    // "dbedt" + the field unless a name is given (place it with addRow).
+    DbEdit *boundEdit(const QString &field, const QString &objectName = QString());
     // The dialog's own set-up of the row it shows (list choices, radio buttons
     // and the like): runs for the row being edited, for a new row, and for every
     // further row of continuous entry, after the table's defaults are in.

@@ -116,6 +116,11 @@ TEST_P(Artikli, ANewArticleTakesTheLineAndTheNextGlobalCodeAndUnknownGroupsAreRe
     form->close();
     open(QStringLiteral("Veleprodaja"));
     EXPECT_EQ(columnValues(ds(), QStringLiteral("Sifra")), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    // Closed, the screen leaves the data module's articles unnarrowed.
+    form->close();
+    dmPodaci->adsArtikli->open();
+    EXPECT_EQ(dmPodaci->adsArtikli->recordCount(), 5);
+    dmPodaci->adsArtikli->close();
 }
 
 VENDROLIS_BOTH_ENGINES(Artikli);

@@ -130,11 +130,20 @@ TEST_P(TarifeValuta, RatesFollowTheTariffAndOneDayTakesOneRatePerTariff)
     rest();
     f->frmTarifeDatum->dbGrid->setFocus();
     key(Qt::Key_Down);
+    // Moved onto a day the tariff has a rate for: our message, and the row stays.
+    messages.clear();
     OnModal edit([&](QWidget *) {
         EXPECT_EQ(d->dtpVaziOd->date(), QDate(2014, 1, 1));
+        clearByKeys(d->dtpVaziOd->lineEdit());
+        type(d->dtpVaziOd->lineEdit(), QStringLiteral("01.01.2007"));
+        save(d);
+        EXPECT_TRUE(d->isVisible());
         QTest::mouseClick(d->btnOdustani, Qt::LeftButton);
     });
     key(Qt::Key_Return);
+    ASSERT_TRUE(activate(f));
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Tarifa sa tim datumom vec postoji")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _TarifeDatum WHERE Sifra = 2")), 2);
 }
 
 TEST_P(TarifeValuta, ACurrencysCodeIsLockedOnEditAndOneRateADay)
@@ -221,6 +230,25 @@ TEST_P(TarifeValuta, ACurrencysCodeIsLockedOnEditAndOneRateADay)
     key(Qt::Key_Return);
     ASSERT_TRUE(activate(f));
     EXPECT_EQ(decimal(QStringLiteral("SELECT Iznos FROM _ValutaDatum WHERE SifDev = 'EUR'")), 118.0);
+
+    // USD's new rate moved onto its older day: refused in the framework's words, the row stays.
+    ASSERT_TRUE(f->frmMain->dataset()->locate(QStringLiteral("SifDev"), QStringLiteral("USD")));
+    rest();
+    f->frmValutaDatum->dbGrid->setFocus();
+    key(Qt::Key_Down);
+    messages.clear();
+    OnModal move([&](QWidget *) {
+        EXPECT_EQ(rd->dtpVaziOd->date(), QDate::currentDate());
+        clearByKeys(rd->dtpVaziOd->lineEdit());
+        type(rd->dtpVaziOd->lineEdit(), QStringLiteral("01.05.2020"));
+        save(rd);
+        EXPECT_TRUE(rd->isVisible());
+        QTest::mouseClick(rd->btnOdustani, Qt::LeftButton);
+    });
+    key(Qt::Key_Return);
+    ASSERT_TRUE(activate(f));
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Vrednost sa unetim primarnim ključem vec postoji.")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _ValutaDatum WHERE SifDev = 'USD'")), 2);
 }
 
 // Twelve currencies of the list's shape: seven bold paragraphs each.
@@ -261,6 +289,8 @@ TEST_P(TarifeValuta, TodaysRatesComeFromTheCentralBanksListIntoTheRateGrid)
     } runs[] = {
         {"a refused request", HttpPage::error(500),
          {QStringLiteral("Ne mogu da se povezem na NBS-ov server.\nMolim vas proverite da li ste povezani na Internet")}, ""},
+        {"a one-line answer", HttpPage::html("<html>odrzavanje</html>"),
+         {QStringLiteral("Nije u redu NBS-ov server, molim vas pokusajte ponovo kasnije.")}, ""},
         {"the list", HttpPage::html(ratePage(117.25), "utf-8"), {}, "101,50"},
         {"the list again the same day", HttpPage::html(ratePage(118.5), "utf-8"), {}, "101,50"},
     };

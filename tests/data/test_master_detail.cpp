@@ -335,6 +335,74 @@ TEST_P(MasterDetailTest, AReadThatFailsWhileResting)
     EXPECT_EQ(names(), QStringList({QStringLiteral("Đura")}));
 }
 
+// A dataset narrowed to column values by code (one partner's contacts for a
+// chooser): every read keeps to them, a value is bound whatever it holds, a new
+// row starts with them, and a master's link narrows on top.
+TEST_P(MasterDetailTest, ConditionsNarrowEveryReadAndStartNewRows)
+{
+    exec(QStringLiteral("INSERT INTO _PartnerKontakt (Partner, RBr, KontaktOsoba) VALUES (2, '1', 'O''Hara')"));
+    Dataset one(QStringLiteral("adsJedanPartner"));
+    one.setConnection(&conn());
+    one.setCommandText(QStringLiteral("select * from _PartnerKontakt"));
+    one.setIndexFieldNames(QStringLiteral("Partner;RBr"));
+    auto shown = [&](Dataset &ds) {
+        QStringList out;
+        for (ds.first(); !ds.eof(); ds.next())
+            out << ds.fieldByName(QStringLiteral("KontaktOsoba")).asString().trimmed();
+        return out;
+    };
+    const struct {
+        QList<ColumnEquals> conditions;
+        QStringList names;
+    } cases[] = {
+        {{{QStringLiteral("Partner"), 1}}, {QStringLiteral("Ana"), QStringLiteral("Bora")}},
+        {{{QStringLiteral("KontaktOsoba"), QStringLiteral("O'Hara")}}, {QStringLiteral("O'Hara")}},
+        {{{QStringLiteral("Partner"), 1}, {QStringLiteral("KontaktOsoba"), QStringLiteral("Bora")}}, {QStringLiteral("Bora")}},
+        {{{QStringLiteral("Partner"), QVariant()}}, {}},
+        {{}, {QStringLiteral("Ana"), QStringLiteral("Bora"), QStringLiteral("O'Hara"), QStringLiteral("Ceca"), QStringLiteral("Đura")}},
+    };
+    for (const auto &c : cases) {
+        one.close();
+        one.setConditions(c.conditions);
+        one.open();
+        EXPECT_EQ(shown(one), c.names);
+    }
+    // A new row of partner 3's list belongs to partner 3, and a requery keeps to it.
+    one.close();
+    one.setConditions({{QStringLiteral("Partner"), 3}});
+    one.open();
+    one.append();
+    EXPECT_EQ(one.fieldByName(QStringLiteral("Partner")).asInteger(), 3);
+    one.fieldByName(QStringLiteral("RBr")).setValue(QStringLiteral("2"));
+    one.fieldByName(QStringLiteral("KontaktOsoba")).setValue(QStringLiteral("Nova"));
+    one.post();
+    exec(QStringLiteral("INSERT INTO _PartnerKontakt (Partner, RBr, KontaktOsoba) VALUES (1, '3', 'Tuđa')"));
+    one.requery();
+    EXPECT_EQ(shown(one), (QStringList{QStringLiteral("Ceca"), QStringLiteral("Nova")}));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Partner FROM _PartnerKontakt WHERE KontaktOsoba = 'Nova'")).toInt(), 3);
+
+    // Under a master: the link and the conditions both hold.
+    partners.open();
+    contacts.setConditions({{QStringLiteral("KontaktOsoba"), QStringLiteral("Nova")}});
+    contacts.open();
+    EXPECT_EQ(names(), QStringList());
+    ASSERT_TRUE(partners.locate(QStringLiteral("Sifra"), 3));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Nova")});
+}
+
+// A row written by another program keeps its fixed-text key without the blanks
+// the column would pad it to; it is still the row that is deleted.
+TEST_P(MasterDetailTest, ARowIsDeletedByTheKeyItHasInTheDatabase)
+{
+    contacts.clearMaster();
+    contacts.open();
+    ASSERT_TRUE(contacts.locate(QStringLiteral("KontaktOsoba"), QStringLiteral("Bora")));
+    contacts.deleteRecord();
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _PartnerKontakt WHERE Partner = 1")).toInt(), 1);
+    contacts.requery();
+    EXPECT_FALSE(contacts.locate(QStringLiteral("KontaktOsoba"), QStringLiteral("Bora")));
+}
+
 VENDROLIS_BOTH_ENGINES(MasterDetailTest);
 
 } // namespace
