@@ -60,11 +60,6 @@ TfFaktUplateDijalog::TfFaktUplateDijalog(TfrmGrid *owner, int oznaka, int broj)
     FormCreate();
 }
 
-void TfFaktUplateDijalog::FormShow()
-{
-    TcDataDialog::FormShow();
-}
-
 void TfFaktUplateDijalog::PrepareRow()
 {
     // Today for every new payment (continuous entry too), the stored date otherwise.

@@ -22,7 +22,6 @@ public:
     explicit TfFaktUplateDijalog(TfrmGrid *owner, int oznaka, int broj);
     DbEdit *dbedtIznos, *dbedtOpis;
     NullableDateEdit *dtpDatUplate;
-    void FormShow() override;
     void aSaveExecute() override;
 
 protected:
