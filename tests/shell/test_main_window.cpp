@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTextBrowser>
 #include <memory>
 
@@ -226,6 +227,15 @@ TEST_F(MainWindowTest, F1OpensTheDocumentHubWhichMarksItselfAsTheCaller)
         auto *hub = static_cast<TfUI *>(w);
         showActive(hub);
         EXPECT_EQ(QApplication::focusWidget(), hub->bUlaz);
+        // A document screen the hub opens is closed again as soon as it is up.
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [hub] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (m && m != hub)
+                QMetaObject::invokeMethod(m, "reject", Qt::QueuedConnection);
+        });
+        closer.start();
         for (Qt::Key key : {Qt::Key_F1, Qt::Key_F2}) {
             CallerFormName = QStringLiteral("fIzvSpisakFaktura");
             QTest::keyClick(hub, key);
