@@ -27,10 +27,36 @@ QString whereClause(const SqlCondition &c)
 
 int GetNextKey(const QString &table, const QString &keyColumn, const SqlCondition &condition)
 {
+    return NextKey(shared(), table, keyColumn, condition);
+}
+
+int NextKey(Connection &c, const QString &table, const QString &keyColumn, const SqlCondition &condition)
+{
     const QString sql = QStringLiteral("SELECT COALESCE(MAX(CAST(%1 AS INTEGER)) + 1, 1) AS maxa FROM %2")
                             .arg(SqlText::checkedIdentifier(keyColumn), SqlText::checkedIdentifier(table))
                         + whereClause(condition);
-    return int(shared().scalar(sql, condition.params).toLongLong());
+    return int(c.scalar(sql, condition.params).toLongLong());
+}
+
+int PostNumbered(Dataset &ds, const QString &table, const QString &keyColumn, const SqlCondition &condition, int attempts)
+{
+    Connection *c = ds.connection();
+    if (!c)
+        throw DbError(DbError::ConnectionFailed, QStringLiteral("Veza sa bazom nije otvorena"));
+    Field &key = ds.fieldByName(keyColumn);
+    for (int attempt = 1;; ++attempt) {
+        const int number = NextKey(*c, table, keyColumn, condition);
+        key.setValue(number);
+        try {
+            ds.post();
+            return number;
+        } catch (const DbError &e) {
+            // Another desktop saved this number between the look-up and the insert:
+            // the next free one, unless it keeps happening.
+            if (e.kind() != DbError::DuplicateKey || attempt >= attempts)
+                throw;
+        }
+    }
 }
 
 bool IsRequiredColumn(const Dataset &dataset, const QString &columnName)

@@ -1,17 +1,14 @@
 #include "c_Data.h"
 
+#include "GridLayout.h"
 #include "PrintJob.h"
 #include "YUDlg.h"
 #include "c_DataDialog.h"
 #include "data/Dataset.h"
 #include "data/Global.h"
-#include "data/IniFile.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -537,59 +534,10 @@ QString TcData::layoutFile(const TfrmGrid *frame) const
 
 void TcData::saveLayout(const TfrmGrid *frame) const
 {
-    const QString path = layoutFile(frame);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return; // no folder, no layout
-    IniFile ini(path);
-    const QHeaderView *h = frame->dbGrid->horizontalHeader();
-    const auto &cols = frame->model()->columns();
-    ini.setValue(QStringLiteral("Kolone"), QStringLiteral("Broj"), QString::number(cols.size()));
-    for (int visual = 0; visual < cols.size(); ++visual) {
-        const int logical = h->logicalIndex(visual);
-        const QString sec = QStringLiteral("Kolona%1").arg(visual);
-        ini.setValue(sec, QStringLiteral("Polje"), cols[logical].field);
-        ini.setValue(sec, QStringLiteral("Naslov"), frame->model()->titleOf(logical));
-        ini.setValue(sec, QStringLiteral("Sirina"), QString::number(h->sectionSize(logical)));
-        ini.setValue(sec, QStringLiteral("Vidljiva"), h->isSectionHidden(logical) ? QStringLiteral("0") : QStringLiteral("1"));
-    }
-    try {
-        ini.save();
-    } catch (const std::exception &) {
-        // A layout that cannot be written is not worth an error on closing.
-    }
+    saveGridLayout(frame->dbGrid, frame->model(), layoutFile(frame), false);
 }
 
 void TcData::loadLayout(TfrmGrid *frame)
 {
-    const QString path = layoutFile(frame);
-    if (!QFileInfo::exists(path))
-        return;
-    IniFile ini(path);
-    ini.load();
-    QHeaderView *h = frame->dbGrid->horizontalHeader();
-    const auto &cols = frame->model()->columns();
-    bool ok = false;
-    const int n = ini.value(QStringLiteral("Kolone"), QStringLiteral("Broj")).toInt(&ok);
-    if (!ok || n <= 0)
-        return; // a damaged layout is ignored: the designed one stays
-    int target = 0;
-    for (int visual = 0; visual < n; ++visual) {
-        const QString sec = QStringLiteral("Kolona%1").arg(visual);
-        const QString field = ini.value(sec, QStringLiteral("Polje"));
-        int logical = -1;
-        for (int i = 0; i < cols.size(); ++i)
-            if (cols[i].field.compare(field, Qt::CaseInsensitive) == 0)
-                logical = i;
-        if (logical < 0)
-            continue;
-        const int from = h->visualIndex(logical);
-        if (from != target)
-            h->moveSection(from, target);
-        ++target;
-        bool wOk = false;
-        const int w = ini.value(sec, QStringLiteral("Sirina")).toInt(&wOk);
-        if (wOk && w > 0 && w < 5000)
-            h->resizeSection(logical, w);
-        h->setSectionHidden(logical, ini.value(sec, QStringLiteral("Vidljiva"), QStringLiteral("1")) == QLatin1String("0"));
-    }
+    loadGridLayout(frame->dbGrid, frame->model(), layoutFile(frame), false);
 }

@@ -416,7 +416,8 @@ void TcDataDialog::aSaveExecute()
     if (!ds->isEditing())
         return;
     normalise();
-    ds->post();
+    // A numbered dialog may give the row another number as it posts (postRow).
+    postRow(*ds);
     // The saved row is read again by its key, with its joined and computed columns,
     // instead of the whole list (F5 reads everything). The key as the database
     // stored it: the posted row holds what the engine handed back.
@@ -427,6 +428,9 @@ void TcDataDialog::aSaveExecute()
             rowKeyValues << ds->fieldByName(k).value();
         ds->refreshRow(rowKeyValues);
     } else {
+        keyValues.clear();
+        for (const QString &k : std::as_const(keyFields))
+            keyValues << ds->fieldByName(k).value();
         ds->requery();
         if (!keyFields.isEmpty())
             ds->locate(keyFields.join(QLatin1Char(';')), keyValues, LocateOptions{false, false, false});
@@ -440,6 +444,11 @@ void TcDataDialog::aSaveExecute()
         return;
     }
     accept();
+}
+
+void TcDataDialog::postRow(Dataset &ds)
+{
+    ds.post();
 }
 
 void TcDataDialog::aCancelExecute()

@@ -60,6 +60,10 @@ protected:
     // and the like): runs for the row being edited, for a new row, and for every
     // further row of continuous entry, after the table's defaults are in.
     virtual void PrepareRow() {}
+    // Writes the checked row to the database; a dialog that numbers its rows
+    // posts through PostNumbered, so a number another desktop took meanwhile is
+    // replaced instead of refused.
+    virtual void postRow(Dataset &ds);
 
 private:
     // A control on a page, in page order: the pages' own widgets, and the

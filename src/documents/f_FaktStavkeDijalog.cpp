@@ -1,0 +1,794 @@
+#include "f_FaktStavkeDijalog.h"
+
+#include "data/DataModules.h"
+#include "data/Dataset.h"
+#include "data/Decimal.h"
+#include "data/Format.h"
+#include "data/Global.h"
+#include "data/Routines.h"
+#include "framework/YUDlg.h"
+#include "framework/c_Data.h"
+#include "framework/frm_Grid.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+
+namespace {
+GridColumn col(const char *field, const QString &title = QString(), int width = 80)
+{
+    return GridColumn{QString::fromLatin1(field), title, width};
+}
+
+double numberIn(const QLineEdit *e)
+{
+    const auto d = Decimal::parseUser(e->text().trimmed(), -1);
+    return d ? d->toDouble() : 0.0;
+}
+
+// Money as it is stored: two places, half away from zero.
+double cents(double v)
+{
+    return Decimal::fromDouble(v, 2).toDouble();
+}
+
+// A value read from the database: a decimal column comes as a Decimal.
+double doubleOf(const QVariant &v)
+{
+    return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble();
+}
+
+QString dateText(const QVariant &v)
+{
+    return v.isNull() ? QString() : Format::date(v.toDate());
+}
+} // namespace
+
+TfFaktStavkeDijalog::TfFaktStavkeDijalog(TfrmGrid *owner) : TcDataDialog(owner)
+{
+    setObjectName(QStringLiteral("fFaktStavkeDijalog"));
+    resize(1000, 560);
+    Dataset *ds = dataset();
+    auto edit = [&](const char *name, const char *field) {
+        auto *e = new DbEdit(TabSheet1);
+        e->setObjectName(QString::fromLatin1(name));
+        e->bind(ds, QString::fromLatin1(field));
+        e->setAlignment(Qt::AlignRight);
+        return e;
+    };
+    auto plain = [&](const char *name) {
+        auto *e = new QLineEdit(TabSheet1);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setAlignment(Qt::AlignRight);
+        return e;
+    };
+    auto label = [&](const char *name) {
+        auto *l = new QLabel(TabSheet1);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setMinimumWidth(110);
+        return l;
+    };
+
+    cbNazivArt = new TGridCombo(TabSheet1);
+    cbNazivArt->setObjectName(QStringLiteral("cbNazivArt"));
+    Dataset *stock = dmPodaci ? dmPodaci->spNaStanju : nullptr;
+    if (stock)
+        stock->setIndexFieldNames(QStringLiteral("Naziv;RokTrajanja"));
+    cbNazivArt->setDataset(stock);
+    cbNazivArt->setKeyFields(QStringLiteral("Broj;Rbr;Oznaka;Sifra"));
+    cbNazivArt->setListField(QStringLiteral("Naziv"));
+    cbNazivArt->setColumns({col("Sifra", QStringLiteral("Šifra art."), 60), col("Naziv", QStringLiteral("Naziv artikla"), 200),
+                            col("RokTrajanja", QStringLiteral("Rok trajanja")), col("Kolicina", QStringLiteral("Količina")),
+                            col("KatBroj", QStringLiteral("Kat. broj")), col("InvBroj", QStringLiteral("Inv. broj")),
+                            col("DevCena", QStringLiteral("Dev. cena")), col("SifDev", QStringLiteral("Šif. dev."), 55),
+                            col("Kurs", QStringLiteral("Kupljeno po kursu"), 110), col("JedMere", QStringLiteral("Jed. mere"), 60),
+                            col("Pakovanje"), col("ProdCena", QStringLiteral("Prod. cena")), col("FaktCena", QStringLiteral("Fakt. cena")),
+                            col("Rabat"), col("NazivDokumenta", QStringLiteral("Naziv dokumenta"), 120),
+                            col("Partner", QStringLiteral("Šifra partnera")), col("NazivPartnera", QStringLiteral("Naziv partnera"), 150),
+                            col("NazivPosla", QStringLiteral("Naziv posla"), 110), col("NazivMagacina", QStringLiteral("Naziv magacina"), 110),
+                            col("Oznaka", QString(), 50), col("Broj", QString(), 50), col("Rbr", QString(), 40),
+                            col("DatFakture", QStringLiteral("Dat. fakture")), col("DatKalkul", QStringLiteral("Dat. kalkul")),
+                            col("DatValute", QStringLiteral("Dat. valute")), col("IntDok", QStringLiteral("Int. dok")),
+                            col("KontaktOsoba", QStringLiteral("Kontakt osoba"), 120), col("ZavTros", QStringLiteral("Zav. troš.")),
+                            col("Analiza")});
+    lNazivArt = label("lNazivArt");
+    lNazivArt->hide();
+
+    dbedtKolicina = edit("dbedtKolicina", "Kolicina");
+    edtCenaProc = plain("edtCenaProc");
+    dbedtCena = edit("dbedtCena", "Cena");
+    edtRabatProc = plain("edtRabatProc");
+    dbedtRabat = edit("dbedtRabat", "Rabat");
+    dbedtRabat2 = edit("dbedtRabat2", "HRabat");
+    edtRabat2 = plain("edtRabat2");
+    dbedtSifArt = edit("dbedtSifArt", "SifArt");
+    dbedtProcPDV = edit("dbedtProcPDV", "ProcPDV");
+    edtPDV = plain("edtPDV");
+    dbedtKalkOznaka = edit("dbedtKalkOznaka", "KalkOznaka");
+    dbedtKalkBroj = edit("dbedtKalkBroj", "KalkBroj");
+    dbedtKalkRbr = edit("dbedtKalkRbr", "KalkRbr");
+    // The lot's code and key come from the chosen lot; Tab passes them by.
+    for (DbEdit *e : {dbedtKalkOznaka, dbedtKalkBroj, dbedtKalkRbr})
+        e->setReadOnly(true);
+    for (DbEdit *e : {dbedtSifArt, dbedtKalkOznaka, dbedtKalkBroj, dbedtKalkRbr})
+        e->setFocusPolicy(Qt::ClickFocus);
+
+    lKolicina = label("lKolicina");
+    lRok = label("lRok");
+    lKatBroj = label("lKatBroj");
+    lInvBr = label("lInvBr");
+    lPakovanje = label("lPakovanje");
+    lJedMere = label("lJedMere");
+    lDatFak = label("lDatFak");
+    lDatVal = label("lDatVal");
+    lDatKalk = label("lDatKalk");
+    LSifDev = label("LSifDev");
+    lKurs = label("lKurs");
+    lDevCena = label("lDevCena");
+    lNabCena = label("lNabCena");
+    lProdCena = label("lProdCena");
+    lVrednost = label("lVrednost");
+    lOsnovica = label("lOsnovica");
+    lUkupno = label("lUkupno");
+    lNapomena = new QLabel(QStringLiteral("Pritisnite F5 za artikal sa najkraćim rokom trajanja"), TabSheet1);
+    lNapomena->setObjectName(QStringLiteral("lNapomena"));
+
+    // Inputs on the left (a label, a field, and for two of them a percentage
+    // before it); what is known of the lot on the right.
+    auto *g = new QGridLayout(TabSheet1);
+    g->setHorizontalSpacing(8);
+    auto caption = [&](const QString &text) {
+        auto *l = new QLabel(text, TabSheet1);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    int r = 0;
+    g->addWidget(caption(QStringLiteral("Naziv artikla:")), r, 0);
+    g->addWidget(cbNazivArt, r, 1, 1, 4);
+    g->addWidget(lNazivArt, r, 1, 1, 4);
+    ++r;
+    g->addWidget(caption(QStringLiteral("Količina:")), r, 0);
+    g->addWidget(dbedtKolicina, r, 3);
+    ++r;
+    g->addWidget(caption(QStringLiteral("Cena:")), r, 0);
+    g->addWidget(edtCenaProc, r, 1);
+    g->addWidget(new QLabel(QStringLiteral("%"), TabSheet1), r, 2);
+    g->addWidget(dbedtCena, r, 3);
+    ++r;
+    g->addWidget(caption(QStringLiteral("Rabat:")), r, 0);
+    g->addWidget(edtRabatProc, r, 1);
+    g->addWidget(new QLabel(QStringLiteral("%"), TabSheet1), r, 2);
+    g->addWidget(dbedtRabat, r, 3);
+    ++r;
+    g->addWidget(caption(QStringLiteral("Rabat2:")), r, 0);
+    g->addWidget(dbedtRabat2, r, 1);
+    g->addWidget(new QLabel(QStringLiteral("%"), TabSheet1), r, 2);
+    g->addWidget(edtRabat2, r, 3);
+    ++r;
+    g->addWidget(caption(QStringLiteral("PDV:")), r, 0);
+    g->addWidget(dbedtProcPDV, r, 1);
+    g->addWidget(new QLabel(QStringLiteral("%"), TabSheet1), r, 2);
+    g->addWidget(edtPDV, r, 3);
+    ++r;
+    g->addWidget(caption(QStringLiteral("Vrednost:")), r, 0);
+    g->addWidget(lVrednost, r, 3);
+    ++r;
+    g->addWidget(caption(QStringLiteral("Osnovica:")), r, 0);
+    g->addWidget(lOsnovica, r, 3);
+    ++r;
+    g->addWidget(caption(QStringLiteral("Ukupno:")), r, 0);
+    g->addWidget(lUkupno, r, 3);
+    ++r;
+    g->addWidget(caption(QStringLiteral("Sif. art.:")), r, 0);
+    g->addWidget(dbedtSifArt, r, 1);
+    ++r;
+    g->addWidget(caption(QStringLiteral("Ozn. kalk.:")), r, 0);
+    g->addWidget(dbedtKalkOznaka, r, 1);
+    ++r;
+    g->addWidget(caption(QStringLiteral("Broj kalk.:")), r, 0);
+    g->addWidget(dbedtKalkBroj, r, 1);
+    ++r;
+    g->addWidget(caption(QStringLiteral("Rbr. kalk.:")), r, 0);
+    g->addWidget(dbedtKalkRbr, r, 1);
+    ++r;
+    g->addWidget(lNapomena, r, 0, 1, 4);
+    const QList<QPair<QString, QLabel *>> lotLabels = {
+        {QStringLiteral("Stanje:"), lKolicina},          {QStringLiteral("Rok trajanja:"), lRok},
+        {QStringLiteral("Kataloški broj:"), lKatBroj},   {QStringLiteral("Inventarni broj:"), lInvBr},
+        {QStringLiteral("Pakovanje:"), lPakovanje},      {QStringLiteral("Jedinica mere:"), lJedMere},
+        {QStringLiteral("Dat. fakt.:"), lDatFak},        {QStringLiteral("Dat. valute:"), lDatVal},
+        {QStringLiteral("Dat. kalk.:"), lDatKalk},       {QStringLiteral("Oznaka valute:"), LSifDev},
+        {QStringLiteral("Kupljeno po kursu:"), lKurs},   {QStringLiteral("Dev. cena:"), lDevCena},
+        {QStringLiteral("Nab. cena:"), lNabCena},        {QStringLiteral("Prod. cena:"), lProdCena}};
+    for (int i = 0; i < lotLabels.size(); ++i) {
+        g->addWidget(caption(lotLabels[i].first), i + 1, 5);
+        g->addWidget(lotLabels[i].second, i + 1, 6);
+    }
+    g->setColumnStretch(4, 1);
+    g->setColumnStretch(6, 1);
+    g->setColumnMinimumWidth(1, 90);
+    g->setColumnMinimumWidth(3, 130);
+    g->setRowStretch(r + 1, 1);
+    QFont bold = lNapomena->font();
+    bold.setBold(true);
+    lNapomena->setFont(bold);
+    QFont plainFont = lKolicina->font();
+    plainFont.setBold(false);
+    for (const auto &l : lotLabels)
+        l.second->setFont(plainFont);
+
+    setTabOrder(cbNazivArt->edit(), dbedtKolicina);
+    setTabOrder(dbedtKolicina, edtCenaProc);
+    setTabOrder(edtCenaProc, dbedtCena);
+    setTabOrder(dbedtCena, edtRabatProc);
+    setTabOrder(edtRabatProc, dbedtRabat);
+    setTabOrder(dbedtRabat, dbedtRabat2);
+    setTabOrder(dbedtRabat2, edtRabat2);
+    setTabOrder(edtRabat2, dbedtProcPDV);
+    setTabOrder(dbedtProcPDV, edtPDV);
+
+    aNajKraciRokTrajanja = new QAction(QStringLiteral("Najkraći rok trajanja"), this);
+    aNajKraciRokTrajanja->setObjectName(QStringLiteral("aNajKraciRokTrajanja"));
+    aNajKraciRokTrajanja->setShortcut(QKeySequence(Qt::Key_F5));
+    aNajKraciRokTrajanja->setShortcutContext(Qt::WindowShortcut);
+    addAction(aNajKraciRokTrajanja);
+    connect(aNajKraciRokTrajanja, &QAction::triggered, this, [this] { guarded(this, [this] { aNajKraciRokTrajanjaExecute(); }); });
+    connect(cbNazivArt, &TGridCombo::rowChosen, this, [this] { guarded(this, [this] { cbNazivArtExit(); }); });
+    connect(cbNazivArt->edit(), &QLineEdit::textEdited, this, [this] { m_lotByExpiry = false; });
+
+    onLeave(dbedtKolicina, [this] { dbedtKolicinaExit(); });
+    onLeave(edtCenaProc, [this] { edtCenaProcExit(); });
+    onLeave(dbedtCena, [this] { dbedtCenaExit(); });
+    onLeave(edtRabatProc, [this] { edtRabatProcExit(); });
+    onLeave(dbedtRabat, [this] { dbedtRabatExit(); });
+    onLeave(dbedtRabat2, [this] { dbedtRabat2Exit(); });
+    onLeave(edtRabat2, [this] { edtRabat2Exit(); });
+    onLeave(dbedtProcPDV, [this] { dbedtProcPDVExit(); });
+    FormCreate();
+}
+
+QString TfFaktStavkeDijalog::layoutPath()
+{
+    return AppFolder + QStringLiteral("fFaktStavkeDijalog.ini");
+}
+
+void TfFaktStavkeDijalog::onLeave(QWidget *w, std::function<void()> handler)
+{
+    m_leave.insert(w, std::move(handler));
+    w->installEventFilter(this);
+}
+
+bool TfFaktStavkeDijalog::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(e)->reason();
+        // Another window coming up (a message) is no leaving of the field.
+        auto it = m_leave.constFind(o);
+        if (it != m_leave.constEnd() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible())
+            guarded(this, [&] { it.value()(); });
+    }
+    return TcDataDialog::eventFilter(o, e);
+}
+
+bool TfFaktStavkeDijalog::lotChosen() const
+{
+    return cbNazivArt->hasChosenRow() || m_lotByExpiry;
+}
+
+Dataset *TfFaktStavkeDijalog::invoice() const
+{
+    TfrmGrid *items = ownerFrame();
+    TcData *form = items ? items->owner() : nullptr;
+    TfrmGrid *master = form ? form->masterFrame(items) : nullptr;
+    return master ? master->dataset() : nullptr;
+}
+
+double TfFaktStavkeDijalog::value(const char *field) const
+{
+    const Dataset *ds = dataset();
+    const Field *f = ds ? ds->findField(QString::fromLatin1(field)) : nullptr;
+    return f && !f->isNull() ? f->asFloat() : 0.0;
+}
+
+void TfFaktStavkeDijalog::setValue(const char *field, double v, DbEdit *shownIn)
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->isEditing())
+        return;
+    ds->fieldByName(QString::fromLatin1(field)).setValue(QVariant::fromValue(Decimal::fromDouble(v, 2)));
+    if (shownIn)
+        shownIn->refresh();
+}
+
+double TfFaktStavkeDijalog::itemValue() const
+{
+    return value("Cena") * value("Kolicina");
+}
+
+// ---------------------------------------------------------------- derived figures
+
+void TfFaktStavkeDijalog::rebateFromPercent()
+{
+    setValue("Rabat", cents(PercentOf(itemValue(), numberIn(edtRabatProc))), dbedtRabat);
+}
+
+double TfFaktStavkeDijalog::baseAmount() const
+{
+    const double v = itemValue();
+    return v - value("Rabat") - cents(PercentOf(v, value("HRabat")));
+}
+
+void TfFaktStavkeDijalog::base()
+{
+    lOsnovica->setText(Format::amount(baseAmount()));
+}
+
+void TfFaktStavkeDijalog::vat()
+{
+    edtPDV->setText(Format::amount(cents(PercentOf(baseAmount(), value("ProcPDV")))));
+}
+
+void TfFaktStavkeDijalog::total()
+{
+    lUkupno->setText(Format::amount(baseAmount() + numberIn(edtPDV)));
+}
+
+void TfFaktStavkeDijalog::secondRebateAmount()
+{
+    edtRabat2->setText(Format::amount(cents(PercentOf(itemValue(), value("HRabat")))));
+}
+
+void TfFaktStavkeDijalog::clearForm()
+{
+    edtCenaProc->setText(Format::amount(0.0));
+    edtRabatProc->setText(Format::amount(0.0));
+    edtPDV->setText(Format::amount(0.0));
+    edtRabat2->setText(Format::amount(0.0));
+    for (QLabel *l : {lKolicina, lRok, lKatBroj, lInvBr, lPakovanje, lJedMere, lDatFak, lDatVal, lDatKalk, LSifDev, lKurs, lDevCena,
+                      lNabCena, lProdCena, lVrednost, lOsnovica, lUkupno})
+        l->clear();
+    m_nabCena = 0;
+    m_lotByExpiry = false;
+}
+
+// ---------------------------------------------------------------- the lot
+
+TfFaktStavkeDijalog::Lot TfFaktStavkeDijalog::showLot(const QVariant &sifArt, const QVariant &rbr, const QVariant &broj,
+                                                      const QVariant &oznaka)
+{
+    if (!dmPodaci)
+        return Lot();
+    return withProcedure(dmPodaci->spNaStanjuArtikal, QStringLiteral("sp_NaStanjuArtikal"), &dmPodaci->acConnect,
+                         [&](StoredProc &proc) { return readLot(proc, sifArt, rbr, broj, oznaka); });
+}
+
+TfFaktStavkeDijalog::Lot TfFaktStavkeDijalog::readLot(StoredProc &proc, const QVariant &sifArt, const QVariant &rbr,
+                                                      const QVariant &broj, const QVariant &oznaka)
+{
+    Lot lot;
+    StoredProc *p = &proc;
+    p->setParameter(QStringLiteral("@TipPosla"), BusinessLineCode);
+    p->setParameter(QStringLiteral("@SifArt"), sifArt);
+    p->setParameter(QStringLiteral("@Oznaka"), oznaka);
+    p->setParameter(QStringLiteral("@Broj"), broj);
+    p->setParameter(QStringLiteral("@Rbr"), rbr);
+    p->open();
+    if (p->isEmpty())
+        return lot;
+    auto text = [p](const char *f) { return p->fieldByName(QString::fromLatin1(f)).asString().trimmed(); };
+    auto amount = [p](const char *f) {
+        const Field &x = p->fieldByName(QString::fromLatin1(f));
+        return x.isNull() ? QString() : Format::amount(x.asFloat());
+    };
+    lot.found = true;
+    lot.stock = p->fieldByName(QStringLiteral("Kolicina")).asFloat();
+    lot.tariff = p->fieldByName(QStringLiteral("Tarifa")).value();
+    lot.name = text("Naziv");
+    lot.expiry = p->fieldByName(QStringLiteral("RokTrajanja")).asDate();
+    lRok->setText(dateText(p->fieldByName(QStringLiteral("RokTrajanja")).value()));
+    lKolicina->setText(amount("Kolicina"));
+    lKatBroj->setText(text("KatBroj"));
+    lPakovanje->setText(text("Pakovanje"));
+    lJedMere->setText(text("JedMere"));
+    lInvBr->setText(text("InvBroj"));
+    lProdCena->setText(amount("ProdCena"));
+    m_nabCena = p->fieldByName(QStringLiteral("NabCena")).asFloat();
+    lNabCena->setText(amount("NabCena"));
+    lDatFak->setText(dateText(p->fieldByName(QStringLiteral("DatFakture")).value()));
+    lDatVal->setText(dateText(p->fieldByName(QStringLiteral("DatValute")).value()));
+    lDatKalk->setText(dateText(p->fieldByName(QStringLiteral("DatKalkul")).value()));
+    lDevCena->setText(amount("DevCena"));
+    // The rate and currency of the row the stock list stands on.
+    lKurs->clear();
+    LSifDev->clear();
+    if (Dataset *stock = cbNazivArt->dataset(); stock && stock->isActive() && !stock->isEmpty()) {
+        const Field &kurs = stock->fieldByName(QStringLiteral("Kurs"));
+        lKurs->setText(kurs.isNull() ? QString() : Format::number(kurs.asDecimal(), QStringLiteral("###,###,##0.000")));
+        LSifDev->setText(stock->fieldByName(QStringLiteral("SifDev")).asString().trimmed());
+    }
+    return lot;
+}
+
+void TfFaktStavkeDijalog::cbNazivArtExit()
+{
+    Dataset *ds = dataset();
+    Dataset *stock = cbNazivArt->dataset();
+    if (!ds || !ds->isEditing() || !stock || !cbNazivArt->hasChosenRow() || cbNazivArt->text().trimmed().isEmpty())
+        return;
+    m_lotByExpiry = false;
+    if (!cbNazivArt->locateChosen())
+        return;
+    const QVariant sifra = stock->fieldByName(QStringLiteral("Sifra")).value();
+    const QVariant broj = stock->fieldByName(QStringLiteral("Broj")).value();
+    const QVariant rbr = stock->fieldByName(QStringLiteral("Rbr")).value();
+    const QVariant oznaka = stock->fieldByName(QStringLiteral("Oznaka")).value();
+    const Lot lot = showLot(sifra, rbr, broj, oznaka);
+    if (!lot.found) {
+        YUMessageDlg(QStringLiteral("Izabrani artikal više nije na lageru."), MsgDlgType::Warning, mbOK);
+        cbNazivArt->clear();
+        cbNazivArt->setFocus();
+        return;
+    }
+    ds->fieldByName(QStringLiteral("KalkBroj")).setValue(broj);
+    ds->fieldByName(QStringLiteral("KalkRbr")).setValue(rbr);
+    ds->fieldByName(QStringLiteral("KalkOznaka")).setValue(oznaka);
+    ds->fieldByName(QStringLiteral("SifArt")).setValue(sifra);
+    for (DbEdit *e : {dbedtKalkBroj, dbedtKalkRbr, dbedtKalkOznaka, dbedtSifArt})
+        e->refresh();
+    setValue("Cena", m_nabCena, dbedtCena);
+    double rate = 0;
+    if (Dataset *inv = invoice(); inv && !lot.tariff.isNull())
+        rate = TariffRate(lot.tariff.toInt(), inv->fieldByName(QStringLiteral("DatFakture")).asDate());
+    setValue("ProcPDV", rate, dbedtProcPDV);
+    QWidget *stay = nullptr;
+    // Selling goods past their expiry is allowed, never unnoticed.
+    if (Dataset *inv = invoice(); inv && lot.expiry.isValid()) {
+        const QDate invoiceDate = inv->fieldByName(QStringLiteral("DatFakture")).asDate();
+        if (invoiceDate.isValid() && lot.expiry < invoiceDate) {
+            YUMessageDlg(QStringLiteral("Rok trajanja izabranog artikla je istekao %1.").arg(Format::date(lot.expiry)),
+                         MsgDlgType::Warning, mbOK);
+        }
+    }
+    const double left = lot.stock - value("Kolicina");
+    if (left < 0) {
+        YUMessageDlg(QStringLiteral("Nemate dovoljno količine na lageru"), MsgDlgType::Warning, mbOK);
+        stay = dbedtKolicina;
+    }
+    lKolicina->setText(Format::amount(left));
+    dbedtCenaExit();
+    // After the list, the quantity, ready to be typed over.
+    if (stay || cbNazivArt->isAncestorOf(QApplication::focusWidget())) {
+        dbedtKolicina->setFocus();
+        dbedtKolicina->selectAll();
+    }
+}
+
+void TfFaktStavkeDijalog::aNajKraciRokTrajanjaExecute()
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->isEditing() || !dmPodaci)
+        return;
+    updateRecord();
+    const Field &sifArt = ds->fieldByName(QStringLiteral("SifArt"));
+    if (sifArt.isNull())
+        return;
+    QVariant sifra, broj, rbr, oznaka;
+    const bool found = withProcedure(dmPodaci->spStanjeSifArtRok, QStringLiteral("sp_StanjeSifArtRok"), &dmPodaci->acConnect,
+                                     [&](StoredProc &proc) {
+        StoredProc *p = &proc;
+        p->setParameter(QStringLiteral("@SifArt"), sifArt.value());
+        p->open();
+        if (p->isEmpty())
+            return false;
+        p->first();
+        cbNazivArt->setText(p->fieldByName(QStringLiteral("NazivArtikla")).asString().trimmed());
+        m_lotByExpiry = true;
+        lRok->setText(dateText(p->fieldByName(QStringLiteral("RokTrajanja")).value()));
+        sifra = sifArt.value();
+        broj = p->fieldByName(QStringLiteral("Broj")).value();
+        rbr = p->fieldByName(QStringLiteral("Rbr")).value();
+        oznaka = p->fieldByName(QStringLiteral("Oznaka")).value();
+        ds->fieldByName(QStringLiteral("KalkBroj")).setValue(broj);
+        ds->fieldByName(QStringLiteral("KalkRbr")).setValue(rbr);
+        ds->fieldByName(QStringLiteral("KalkOznaka")).setValue(oznaka);
+        for (DbEdit *e : {dbedtKalkBroj, dbedtKalkRbr, dbedtKalkOznaka})
+            e->refresh();
+        setValue("Cena", p->fieldByName(QStringLiteral("ProdCena")).asFloat(), dbedtCena);
+        lKolicina->setText(Format::amount(p->fieldByName(QStringLiteral("Kolicina")).asFloat()));
+        return true;
+    });
+    if (!found)
+        return;
+    // The stock list stands on that lot, so its rate shows.
+    if (Dataset *stock = cbNazivArt->dataset(); stock && stock->isActive()) {
+        if (stock->isFiltered())
+            stock->setFiltered(false);
+        stock->locate(QStringLiteral("Broj;Rbr;Oznaka;Sifra"), {broj, rbr, oznaka, sifra}, LocateOptions{false, false, false});
+    }
+    // Its labels, keeping the stock the list gave.
+    const QString stockText = lKolicina->text();
+    showLot(sifra, rbr, broj, oznaka);
+    lKolicina->setText(stockText);
+    // The markup and the figures follow the proposed price, so the item shown is the one saved.
+    dbedtCenaExit();
+}
+
+// ---------------------------------------------------------------- leaving the fields
+
+void TfFaktStavkeDijalog::dbedtKolicinaExit()
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->isEditing() || !dmPodaci)
+        return;
+    updateRecord();
+    if (ds->fieldByName(QStringLiteral("KalkBroj")).isNull())
+        return;
+    double left = 0;
+    bool known = false;
+    withProcedure(dmPodaci->spKolicina, QStringLiteral("sp_Kolicina"), &dmPodaci->acConnect, [&](StoredProc &proc) {
+        StoredProc *p = &proc;
+        p->setParameter(QStringLiteral("@Broj"), ds->fieldByName(QStringLiteral("KalkBroj")).value());
+        p->setParameter(QStringLiteral("@Rbr"), ds->fieldByName(QStringLiteral("KalkRbr")).value());
+        p->setParameter(QStringLiteral("@Oznaka"), ds->fieldByName(QStringLiteral("KalkOznaka")).value());
+        p->setParameter(QStringLiteral("@TipPosla"), BusinessLineCode);
+        p->setParameter(QStringLiteral("@SifArt"), ds->fieldByName(QStringLiteral("SifArt")).value());
+        p->setParameter(QStringLiteral("@Kolicina"), QVariant::fromValue(Decimal::fromDouble(value("Kolicina"), 2)));
+        p->setParameter(QStringLiteral("@PrethKol"), QVariant::fromValue(Decimal::fromDouble(m_prethKol, 2)));
+        p->setParameter(QStringLiteral("@IzracunajKolicinu"), true);
+        p->open();
+        if (!p->isEmpty()) {
+            const Field &k = p->fieldByName(QStringLiteral("Kolicina"));
+            known = !k.isNull();
+            left = k.asFloat();
+            lKolicina->setText(known ? Format::amount(left) : QString());
+        } else {
+            lKolicina->clear();
+        }
+    });
+    lVrednost->setText(Format::amount(itemValue()));
+    rebateFromPercent();
+    vat();
+    base();
+    total();
+    secondRebateAmount();
+    if (known && !lKolicina->text().isEmpty() && left < 0) {
+        dbedtKolicina->setFocus();
+        YUMessageDlg(QStringLiteral("Nemate dovoljnu količinu artikla na lageru."), MsgDlgType::Warning, mbOK);
+    }
+}
+
+void TfFaktStavkeDijalog::dbedtCenaExit()
+{
+    updateRecord();
+    if (!lotChosen() || m_nabCena == 0)
+        return;
+    edtCenaProc->setText(Format::amount(PercentShare(value("Cena") - m_nabCena, m_nabCena)));
+    lVrednost->setText(Format::amount(itemValue()));
+    rebateFromPercent();
+    vat();
+    base();
+    total();
+    secondRebateAmount();
+}
+
+void TfFaktStavkeDijalog::edtCenaProcExit()
+{
+    updateRecord();
+    // Its text is rounded to the cent: only what the user typed is taken back from it.
+    if (!edtCenaProc->isModified())
+        return;
+    edtCenaProc->setModified(false);
+    const double pct = numberIn(edtCenaProc);
+    edtCenaProc->setText(Format::amount(pct));
+    if (!lotChosen())
+        return;
+    setValue("Cena", cents(m_nabCena + PercentOf(m_nabCena, pct)), dbedtCena);
+    lVrednost->setText(Format::amount(itemValue()));
+    rebateFromPercent();
+    vat();
+    base();
+    total();
+    secondRebateAmount();
+}
+
+void TfFaktStavkeDijalog::edtRabatProcExit()
+{
+    updateRecord();
+    // Its text is rounded to the cent: only what the user typed is taken back from it.
+    if (!edtRabatProc->isModified())
+        return;
+    edtRabatProc->setModified(false);
+    edtRabatProc->setText(Format::amount(numberIn(edtRabatProc)));
+    rebateFromPercent();
+    vat();
+    base();
+    total();
+    secondRebateAmount();
+}
+
+void TfFaktStavkeDijalog::dbedtRabatExit()
+{
+    updateRecord();
+    edtRabatProc->setText(Format::amount(PercentShare(value("Rabat"), itemValue())));
+    vat();
+    base();
+    total();
+    secondRebateAmount();
+}
+
+void TfFaktStavkeDijalog::dbedtRabat2Exit()
+{
+    updateRecord();
+    vat();
+    base();
+    total();
+    secondRebateAmount();
+}
+
+void TfFaktStavkeDijalog::edtRabat2Exit()
+{
+    updateRecord();
+    // Its text is rounded to the cent: only what the user typed is taken back from it.
+    if (!edtRabat2->isModified())
+        return;
+    edtRabat2->setModified(false);
+    const double amount = numberIn(edtRabat2);
+    edtRabat2->setText(Format::amount(amount));
+    setValue("HRabat", PercentShare(amount, itemValue()), dbedtRabat2);
+    vat();
+    base();
+    total();
+}
+
+void TfFaktStavkeDijalog::dbedtProcPDVExit()
+{
+    updateRecord();
+    vat();
+    total();
+    secondRebateAmount();
+}
+
+// ---------------------------------------------------------------- showing, saving, closing
+
+void TfFaktStavkeDijalog::applyBuyerRebate()
+{
+    Dataset *inv = invoice();
+    if (!inv || !inserting() || inv->fieldByName(QStringLiteral("Partner")).isNull())
+        return;
+    QVariant rebate;
+    LookupValue(QStringLiteral("HRabat"), QStringLiteral("HRabat"), QStringLiteral("_Partner"), rebate,
+                SqlCondition::equals(QStringLiteral("Sifra"), inv->fieldByName(QStringLiteral("Partner")).value()));
+    if (!rebate.isNull())
+        setValue("HRabat", doubleOf(rebate), dbedtRabat2);
+}
+
+void TfFaktStavkeDijalog::PrepareRow()
+{
+    TcDataDialog::PrepareRow();
+    if (!inserting())
+        return;
+    // Every new item, the first and each one of continuous entry.
+    clearForm();
+    cbNazivArt->clear();
+    applyBuyerRebate();
+}
+
+void TfFaktStavkeDijalog::FormShow()
+{
+    WaitCursor wait;
+    lKolicina->clear();
+    if (Dataset *stock = cbNazivArt->dataset()) {
+        stock->close();
+        stock->clearParameters();
+        stock->setParameter(QStringLiteral("@TipPosla"), BusinessLineCode);
+        stock->open();
+        cbNazivArt->loadLayout(layoutPath());
+    }
+    m_prethKol = value("Kolicina");
+    const bool ins = inserting();
+    lNazivArt->setVisible(!ins);
+    cbNazivArt->setVisible(ins);
+    TcDataDialog::FormShow();
+    aSave->setEnabled(ins);
+    btnOk->setEnabled(ins);
+    if (!ins) {
+        YUMessageDlg(QStringLiteral("Izmena nije moguca. \nMolim vas, obrisite stavku i ponovo je dodajte."), MsgDlgType::Warning,
+                     mbOK);
+        Dataset *ds = dataset();
+        clearForm();
+        const Lot lot = showLot(ds->fieldByName(QStringLiteral("SifArt")).value(), ds->fieldByName(QStringLiteral("KalkRbr")).value(),
+                                ds->fieldByName(QStringLiteral("KalkBroj")).value(), ds->fieldByName(QStringLiteral("KalkOznaka")).value());
+        lNazivArt->setText(lot.found ? lot.name : ds->fieldByName(QStringLiteral("NazivArtikla")).asString().trimmed());
+        edtCenaProc->setText(Format::amount(PercentShare(value("Cena") - m_nabCena, m_nabCena)));
+        lVrednost->setText(Format::amount(itemValue()));
+        edtRabatProc->setText(Format::amount(PercentShare(value("Rabat"), itemValue())));
+        vat();
+        base();
+        total();
+        secondRebateAmount();
+    }
+    if (cbNazivArt->isVisible())
+        cbNazivArt->setFocus();
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+bool TfFaktStavkeDijalog::FormKeyPress(QKeyEvent *event)
+{
+    if (cbNazivArt->handleWindowKey(event))
+        return true;
+    return TcDataDialog::FormKeyPress(event);
+}
+
+void TfFaktStavkeDijalog::aSaveExecute()
+{
+    Dataset *ds = dataset();
+    if (!ds || !inserting())
+        return;
+    updateRecord();
+    if (value("Cena") == 0 || dbedtCena->text().trimmed().isEmpty()) {
+        YUMessageDlg(QStringLiteral("Cena mora biti razlicita od nule."), MsgDlgType::Warning, mbOK);
+        dbedtCena->setFocus();
+        return;
+    }
+    if (value("Kolicina") <= 0) {
+        YUMessageDlg(QStringLiteral("Količina mora biti veća od nule."), MsgDlgType::Warning, mbOK);
+        dbedtKolicina->setFocus();
+        return;
+    }
+    // Saving without a lot would do nothing: say so.
+    if (!lotChosen() || ds->fieldByName(QStringLiteral("KalkBroj")).isNull()) {
+        YUMessageDlg(QStringLiteral("Molim vas, odaberite artikal."), MsgDlgType::Warning, mbOK);
+        cbNazivArt->setFocus();
+        return;
+    }
+    Dataset *inv = invoice();
+    if (!inv || inv->isEmpty())
+        return;
+    WaitCursor wait;
+    const QVariant oznaka = inv->fieldByName(QStringLiteral("Oznaka")).value();
+    const QVariant broj = inv->fieldByName(QStringLiteral("Broj")).value();
+    ds->fieldByName(QStringLiteral("Oznaka")).setValue(oznaka);
+    ds->fieldByName(QStringLiteral("Broj")).setValue(broj);
+    // A lot deleted since it was chosen.
+    const SqlCondition lotRow = SqlCondition::equals(QStringLiteral("Oznaka"), ds->fieldByName(QStringLiteral("KalkOznaka")).value())
+                                && SqlCondition::equals(QStringLiteral("Broj"), ds->fieldByName(QStringLiteral("KalkBroj")).value())
+                                && SqlCondition::equals(QStringLiteral("Rbr"), ds->fieldByName(QStringLiteral("KalkRbr")).value());
+    if (!RowExists(QStringLiteral("Rbr"), QStringLiteral("_KalkulStav"), lotRow)) {
+        wait.release();
+        YUMessageDlg(QStringLiteral("Izabrani artikal više nije na lageru (kalkulacija je obrisana). Molim vas, odaberite artikal."),
+                     MsgDlgType::Warning, mbOK);
+        cbNazivArt->clear();
+        cbNazivArt->setFocus();
+        return;
+    }
+    ds->fieldByName(QStringLiteral("Rbr"))
+        .setValue(GetNextKey(QStringLiteral("_FaktStav"), QStringLiteral("Rbr"),
+                             SqlCondition::equals(QStringLiteral("Oznaka"), oznaka) && SqlCondition::equals(QStringLiteral("Broj"), broj)));
+    m_posting = false;
+    TcDataDialog::aSaveExecute();
+    if (m_posting && isVisible() && inserting()) {
+        // Continuous entry: the list shows the stock after this item.
+        if (Dataset *stock = cbNazivArt->dataset(); stock && stock->isActive())
+            stock->requery();
+        cbNazivArt->clear();
+        cbNazivArt->setFocus();
+    }
+}
+
+void TfFaktStavkeDijalog::postRow(Dataset &ds)
+{
+    PostNumbered(ds, QStringLiteral("_FaktStav"), QStringLiteral("Rbr"),
+                 SqlCondition::equals(QStringLiteral("Oznaka"), ds.fieldByName(QStringLiteral("Oznaka")).value())
+                     && SqlCondition::equals(QStringLiteral("Broj"), ds.fieldByName(QStringLiteral("Broj")).value()));
+    m_posting = true;
+}
+
+void TfFaktStavkeDijalog::FormClose()
+{
+    cbNazivArt->clear();
+    TcDataDialog::FormClose();
+    cbNazivArt->saveLayout(layoutPath());
+    if (Dataset *stock = cbNazivArt->dataset())
+        stock->close();
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include "framework/DbControls.h"
+#include "framework/GridCombo.h"
+#include "framework/c_DataDialog.h"
+
+#include <QHash>
+#include <QLabel>
+#include <functional>
+
+// One invoice item taken from a lot in stock: the lot is chosen from the stock
+// list of the business line; price, rebate and second rebate may be entered as
+// amounts or percentages and every figure follows. Too little stock is warned
+// of, never refused. An existing item is only shown.
+class StoredProc;
+
+class TfFaktStavkeDijalog : public TcDataDialog {
+    Q_OBJECT
+public:
+    explicit TfFaktStavkeDijalog(TfrmGrid *owner);
+
+    TGridCombo *cbNazivArt;
+    QLabel *lNazivArt;
+    DbEdit *dbedtKolicina, *dbedtCena, *dbedtRabat, *dbedtRabat2, *dbedtSifArt, *dbedtProcPDV;
+    DbEdit *dbedtKalkOznaka, *dbedtKalkBroj, *dbedtKalkRbr;
+    QLineEdit *edtCenaProc, *edtRabatProc, *edtRabat2, *edtPDV;
+    QLabel *lKolicina, *lRok, *lKatBroj, *lInvBr, *lPakovanje, *lJedMere, *lDatFak, *lDatVal, *lDatKalk, *LSifDev, *lKurs,
+        *lDevCena, *lNabCena, *lProdCena, *lVrednost, *lOsnovica, *lUkupno, *lNapomena;
+    QAction *aNajKraciRokTrajanja;
+
+    void FormShow() override;
+    void FormClose() override;
+    bool FormKeyPress(QKeyEvent *event) override;
+    void aSaveExecute() override;
+    void aNajKraciRokTrajanjaExecute();
+    void cbNazivArtExit();
+    void dbedtKolicinaExit();
+    void edtCenaProcExit();
+    void dbedtCenaExit();
+    void edtRabatProcExit();
+    void dbedtRabatExit();
+    void dbedtRabat2Exit();
+    void edtRabat2Exit();
+    void dbedtProcPDVExit();
+
+    // The purchase price of the chosen lot and the item's quantity when the dialog opened.
+    double purchasePrice() const { return m_nabCena; }
+    double previousQuantity() const { return m_prethKol; }
+    bool lotChosen() const;
+    static QString layoutPath();
+
+protected:
+    void PrepareRow() override;
+    void postRow(Dataset &ds) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    struct Lot {
+        bool found = false;
+        double stock = 0;
+        QVariant tariff;
+        QString name;
+        QDate expiry;
+    };
+    Lot showLot(const QVariant &sifArt, const QVariant &rbr, const QVariant &broj, const QVariant &oznaka);
+    Lot readLot(StoredProc &p, const QVariant &sifArt, const QVariant &rbr, const QVariant &broj, const QVariant &oznaka);
+    void clearForm();
+    Dataset *invoice() const;
+    double value(const char *field) const;
+    void setValue(const char *field, double v, DbEdit *shownIn);
+    double itemValue() const;  // V = Cena × Kolicina
+    double baseAmount() const; // V less both rebates
+    void rebateFromPercent();
+    void vat();
+    void base();
+    void total();
+    void secondRebateAmount();
+    void applyBuyerRebate();
+    void onLeave(QWidget *w, std::function<void()> handler);
+
+    QHash<QObject *, std::function<void()>> m_leave;
+    double m_nabCena = 0;
+    double m_prethKol = 0;
+    bool m_lotByExpiry = false; // the lot was set by the shortest-expiry key, not chosen in the list
+    bool m_posting = false;
+};

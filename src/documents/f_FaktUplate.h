@@ -1,0 +1,33 @@
+#pragma once
+#include "framework/DbControls.h"
+#include "framework/c_Data.h"
+#include "framework/c_DataDialog.h"
+
+// The payments received against one invoice, numbered 1, 2, 3 ... within it.
+class TfFaktUplate : public TcData {
+    Q_OBJECT
+public:
+    TfFaktUplate(QWidget *parent, int oznaka, int broj);
+    void FormShow() override;
+    int oznaka() const { return m_oznaka; }
+    int broj() const { return m_broj; }
+
+private:
+    int m_oznaka, m_broj;
+};
+
+class TfFaktUplateDijalog : public TcDataDialog {
+    Q_OBJECT
+public:
+    explicit TfFaktUplateDijalog(TfrmGrid *owner, int oznaka, int broj);
+    DbEdit *dbedtIznos, *dbedtOpis;
+    NullableDateEdit *dtpDatUplate;
+    void aSaveExecute() override;
+
+protected:
+    void PrepareRow() override;
+    void postRow(Dataset &ds) override;
+
+private:
+    int m_oznaka, m_broj;
+};

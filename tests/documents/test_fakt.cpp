@@ -1,0 +1,740 @@
+// The invoice screens as a person uses them, by keyboard: the invoice list with
+// its running totals and the items under it, the header dialog with its dates
+// and partner, the item dialog taking goods from a lot with every figure that
+// follows, payments and the whole-invoice rebate.
+#include "InvoiceFixture.h"
+#include "common/ScreenFixture.h"
+#include "data/DataModules.h"
+#include "data/Dataset.h"
+#include "data/Decimal.h"
+#include "data/Global.h"
+#include "documents/f_Fakt.h"
+#include "documents/f_FaktStavkeDijalog.h"
+#include "documents/f_FaktUplate.h"
+#include "documents/f_HRabat.h"
+#include "framework/Screens.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QPrintPreviewWidget>
+
+namespace {
+
+class InvoiceScreens : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        fillInvoiceFixture(conn());
+        BusinessLineCode = 1;
+        BusinessLineName = QStringLiteral("Veleprodaja");
+        CompanyName = QStringLiteral("Firma");
+        CallerFormName = QStringLiteral("fUI");
+    }
+    void TearDown() override
+    {
+        CallerFormName.clear();
+        InvoiceToOpenBroj.clear();
+        InvoiceToOpenOznaka.clear();
+        ScreenTest::TearDown();
+    }
+    QVariant one(const QString &sql) { return conn().scalar(sql); }
+    double number(const QString &sql)
+    {
+        const QVariant v = conn().scalar(sql);
+        return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble();
+    }
+
+    // Runs `act` on the invoice screen once it is up, then closes it.
+    void withScreen(const std::function<void(TfFakt &)> &act)
+    {
+        TfFakt form;
+        OnModal shown([&](QWidget *) {
+            act(form);
+            form.aExit->trigger();
+        }, [&](QWidget *w) { return w == &form; });
+        form.exec();
+    }
+    static bool standOn(TfFakt &form, int broj)
+    {
+        return form.frmMain->dataset()->locate(QStringLiteral("Oznaka;Broj"), {2, broj}, LocateOptions{false, false, false});
+    }
+    // Enters the item grid, as a click into it does, and rests until it has read.
+    static void enterItems(TfFakt &form)
+    {
+        QTest::qWait(300);
+        form.frmFaktStav->dbGrid->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(form.activeGrid(), form.frmFaktStav);
+    }
+    // The item dialog for a new item of the current invoice, driven by `act`.
+    static void newItem(TfFakt &form, const std::function<void(TfFaktStavkeDijalog &)> &act)
+    {
+        enterItems(form);
+        OnModal dialog([&](QWidget *w) {
+            auto *d = qobject_cast<TfFaktStavkeDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            act(*d);
+            if (d->isVisible())
+                key(Qt::Key_Escape);
+        }, named(QStringLiteral("fFaktStavkeDijalog")));
+        key(Qt::Key_Insert);
+    }
+    // Types an article's name into the lot chooser and takes the row `down` rows below the first.
+    static void chooseLot(TfFaktStavkeDijalog &d, const QString &name, int down)
+    {
+        ASSERT_TRUE(d.cbNazivArt->edit()->hasFocus());
+        type(d.cbNazivArt->edit(), name);
+        ASSERT_TRUE(d.cbNazivArt->popupVisible());
+        shot(&d, "item-chooser");
+        for (int i = 0; i < down; ++i)
+            key(Qt::Key_Down);
+        key(Qt::Key_Return);
+    }
+    // Types into the focused field, replacing what it holds, and leaves it with Tab.
+    static void enter(QWidget *field, const QString &text)
+    {
+        field->setFocus();
+        QApplication::processEvents();
+        clearByKeys(field);
+        type(field, text);
+        key(Qt::Key_Tab);
+    }
+    // A field of the current row as the database holds it ("100.00"), not as the grid shows it.
+    // With VENDROLIS_SHOTS naming a folder, a picture of the window as it stands, to look at.
+    static void shot(QWidget *w, const char *name)
+    {
+        const QString folder = qEnvironmentVariable("VENDROLIS_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        QApplication::processEvents();
+        w->window()->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    }
+    static QString value(Dataset *ds, const char *field)
+    {
+        const Field &f = ds->fieldByName(QString::fromLatin1(field));
+        return f.dataType() == FieldType::Decimal && !f.isNull() ? f.asDecimal().toString() : f.asString();
+    }
+    static QStringList column(Dataset *ds, const char *field)
+    {
+        QStringList out;
+        for (ds->first(); !ds->eof(); ds->next())
+            out << value(ds, field);
+        return out;
+    }
+
+    HangGuard guard{60000};
+};
+
+TEST_P(InvoiceScreens, TheItemDialogWorksOutEveryFigureAsTheyAreEnteredAndKeepsTheRebatePercentage)
+{
+    withScreen([&](TfFakt &form) {
+        QAbstractItemModelTester t1(form.frmMain->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QAbstractItemModelTester t2(form.frmFaktStav->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        EXPECT_EQ(form.lTipPosla->text(), QStringLiteral("Firma - Veleprodaja"));
+        EXPECT_EQ(form.frmMain->dataset()->recordCount(), 2) << "only the invoices of the business line";
+        ASSERT_TRUE(standOn(form, 1));
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            Dataset *item = d.dataset();
+            // The buyer's standing second rebate on the new item.
+            EXPECT_EQ(value(item, "HRabat"), QStringLiteral("2.00"));
+            // Čaj lots by expiry: 1/1/2, 1/1/1, 1/1/4; the second is the one bought at 80.
+            chooseLot(d, QStringLiteral("čaj"), 1);
+            EXPECT_EQ(d.cbNazivArt->text(), QStringLiteral("Čaj"));
+            EXPECT_EQ(value(item, "KalkRbr"), QStringLiteral("1"));
+            EXPECT_EQ(value(item, "SifArt"), QStringLiteral("1"));
+            EXPECT_EQ(value(item, "Cena"), QStringLiteral("80.00"));
+            EXPECT_EQ(value(item, "ProcPDV"), QStringLiteral("18.00"));
+            EXPECT_EQ(d.lKolicina->text(), QStringLiteral("10,00"));
+            EXPECT_EQ(d.lNabCena->text(), QStringLiteral("80,00"));
+            EXPECT_EQ(d.lRok->text(), QStringLiteral("30.06.2025"));
+            EXPECT_EQ(d.lProdCena->text(), QStringLiteral("100,00"));
+            EXPECT_TRUE(d.dbedtKolicina->hasFocus());
+
+            type(d.dbedtKolicina, QStringLiteral("4"));
+            key(Qt::Key_Tab);
+            shot(&d, "item-lot-chosen");
+            EXPECT_EQ(d.lKolicina->text(), QStringLiteral("6,00"));
+            EXPECT_TRUE(d.edtCenaProc->hasFocus());
+            enter(d.edtCenaProc, QStringLiteral("25"));
+            EXPECT_EQ(value(item, "Cena"), QStringLiteral("100.00"));
+            EXPECT_EQ(d.lVrednost->text(), QStringLiteral("400,00"));
+            enter(d.edtRabatProc, QStringLiteral("5"));
+            EXPECT_EQ(value(item, "Rabat"), QStringLiteral("20.00"));
+            EXPECT_EQ(d.edtRabat2->text(), QStringLiteral("8,00"));
+            EXPECT_EQ(d.lOsnovica->text(), QStringLiteral("372,00"));
+            EXPECT_EQ(d.edtPDV->text(), QStringLiteral("66,96"));
+            EXPECT_EQ(d.lUkupno->text(), QStringLiteral("438,96"));
+            shot(&d, "item-figures");
+
+            // Five instead of four: the rebate stays 5 %, the amounts follow.
+            enter(d.dbedtKolicina, QStringLiteral("5"));
+            EXPECT_EQ(value(item, "Rabat"), QStringLiteral("25.00"));
+            EXPECT_EQ(d.edtRabat2->text(), QStringLiteral("10,00"));
+            EXPECT_EQ(d.lOsnovica->text(), QStringLiteral("465,00"));
+            EXPECT_EQ(d.lKolicina->text(), QStringLiteral("5,00"));
+
+            // Saved; continuous entry starts the next item with the buyer's rebate again.
+            save(&d);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(d.inserting());
+            EXPECT_EQ(value(item, "HRabat"), QStringLiteral("2.00"));
+            EXPECT_EQ(d.lOsnovica->text(), QString());
+            EXPECT_TRUE(d.cbNazivArt->edit()->hasFocus());
+            EXPECT_EQ(d.cbNazivArt->text(), QString());
+            // The list shows the lot's stock after the item.
+            ASSERT_TRUE(d.cbNazivArt->dataset()->locate(QStringLiteral("Broj;Rbr;Oznaka"), {1, 1, 1}, LocateOptions{false, false, false}));
+            EXPECT_EQ(value(d.cbNazivArt->dataset(), "Kolicina"), QStringLiteral("5.00"));
+        });
+        // The invoice's totals in the list at once, its item below it.
+        Dataset *inv = form.frmMain->dataset();
+        EXPECT_EQ(value(inv, "Broj"), QStringLiteral("1"));
+        EXPECT_EQ(value(inv, "SumVrednost"), QStringLiteral("500.00"));
+        EXPECT_EQ(value(inv, "SumRabat"), QStringLiteral("25.00"));
+        EXPECT_EQ(value(inv, "SumaHRabatVr"), QStringLiteral("10.00"));
+        EXPECT_EQ(value(inv, "SumOsnovica"), QStringLiteral("465.00"));
+        EXPECT_EQ(value(inv, "SumMarza"), QStringLiteral("65.00"));
+        EXPECT_EQ(form.frmFaktStav->dataset()->recordCount(), 1);
+        EXPECT_EQ(value(form.frmFaktStav->dataset(), "Rbr"), QStringLiteral("1"));
+        EXPECT_TRUE(form.frmMain->dbGrid->hasFocus());
+        shot(&form, "invoices");
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1")).toInt(), 1);
+    EXPECT_EQ(messageTexts(), QStringList());
+    // The chooser's layout is kept beside the program.
+    EXPECT_TRUE(QFile::exists(TfFaktStavkeDijalog::layoutPath()));
+}
+
+TEST_P(InvoiceScreens, StockExpiryAndMissingLotAreToldButOnlyAMissingLotStopsTheSave)
+{
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 1));
+        // More than the lot holds: a warning and the shortfall, and the item may still be saved.
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            chooseLot(d, QStringLiteral("Čaj"), 1);
+            messages.clear();
+            enter(d.dbedtKolicina, QStringLiteral("12"));
+            EXPECT_EQ(d.lKolicina->text(), QStringLiteral("-2,00"));
+            EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Nemate dovoljnu količinu artikla na lageru.")});
+            EXPECT_TRUE(d.dbedtKolicina->hasFocus());
+            d.cbKont->setChecked(false);
+            save(&d);
+            EXPECT_FALSE(d.isVisible());
+        });
+        EXPECT_EQ(number(QStringLiteral("SELECT Kolicina FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")), 12.0);
+
+        // A lot past its expiry on the invoice date: a warning naming the date.
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            messages.clear();
+            chooseLot(d, QStringLiteral("kafa"), 0);
+            EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Rok trajanja izabranog artikla je istekao 31.01.2024.")});
+            EXPECT_EQ(value(d.dataset(), "KalkRbr"), QStringLiteral("3"));
+        });
+
+        // A lot another desktop deleted after it was chosen: said, nothing saved.
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            chooseLot(d, QStringLiteral("kafa"), 0);
+            enter(d.dbedtKolicina, QStringLiteral("1"));
+            conn().exec(QStringLiteral("DELETE FROM _KalkulStav WHERE Oznaka = 1 AND Broj = 1 AND Rbr = 3"));
+            messages.clear();
+            save(&d);
+            EXPECT_EQ(messageTexts(), QStringList{QStringLiteral(
+                                          "Izabrani artikal više nije na lageru (kalkulacija je obrisana). Molim vas, odaberite artikal.")});
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(d.cbNazivArt->edit()->hasFocus());
+        });
+
+        // OK with a price and a quantity but no lot: said, nothing saved; then zero price and quantity.
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            const struct {
+                const char *quantity, *price, *message;
+            } cases[] = {
+                {"1", "50", "Molim vas, odaberite artikal."},
+                {"1", "0", "Cena mora biti razlicita od nule."},
+                {"0", "50", "Količina mora biti veća od nule."},
+            };
+            for (const auto &c : cases) {
+                SCOPED_TRACE(c.message);
+                enter(d.dbedtKolicina, QLatin1String(c.quantity));
+                enter(d.dbedtCena, QLatin1String(c.price));
+                messages.clear();
+                save(&d);
+                EXPECT_EQ(messageTexts(), QStringList{QString::fromUtf8(c.message)});
+                EXPECT_TRUE(d.isVisible());
+            }
+        });
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1")).toInt(), 1);
+}
+
+TEST_P(InvoiceScreens, F5TakesTheLotWithTheEarliestExpiryAtItsSellingPrice)
+{
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 1));
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            chooseLot(d, QStringLiteral("Čaj"), 2); // the latest expiry, 1/1/4
+            EXPECT_EQ(value(d.dataset(), "KalkRbr"), QStringLiteral("4"));
+            key(Qt::Key_F5);
+            EXPECT_EQ(value(d.dataset(), "KalkRbr"), QStringLiteral("2"));
+            EXPECT_EQ(value(d.dataset(), "Cena"), QStringLiteral("95.00"));
+            EXPECT_EQ(d.lRok->text(), QStringLiteral("31.12.2024"));
+            EXPECT_EQ(d.lKolicina->text(), QStringLiteral("5,00"));
+            EXPECT_EQ(d.lNabCena->text(), QStringLiteral("70,00"));
+            EXPECT_EQ(d.cbNazivArt->text(), QStringLiteral("Čaj"));
+            EXPECT_EQ(d.edtCenaProc->text(), QStringLiteral("35,71"));
+            // The lot set by F5 is saved at its selling price, the markup left as shown.
+            enter(d.dbedtKolicina, QStringLiteral("1"));
+            d.cbKont->setChecked(false);
+            save(&d);
+            EXPECT_FALSE(d.isVisible());
+        });
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT KalkRbr FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")).toInt(), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT Cena FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")), 95.0);
+}
+
+TEST_P(InvoiceScreens, TheLotListKeepsItsColumnsAndOrderFromOneOpeningToTheNext)
+{
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 1));
+        // Columns: Sifra 0, Naziv 1, RokTrajanja 2, Kolicina 3, KatBroj 4 ...
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            QHeaderView *h = d.cbNazivArt->grid()->horizontalHeader();
+            EXPECT_EQ(h->visualIndex(3), 3);
+            h->moveSection(h->visualIndex(3), 0);
+            h->resizeSection(1, 333);
+            h->setSectionHidden(4, true);
+            key(Qt::Key_Down); // opens the list
+            ASSERT_TRUE(d.cbNazivArt->popupVisible());
+            QApplication::processEvents();
+            // A click on the title of the stock: the list in order of stock.
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(3) + 10, h->height() / 2));
+            EXPECT_EQ(d.cbNazivArt->dataset()->sort(), QStringLiteral("Kolicina ASC"));
+            key(Qt::Key_Escape); // the list closes, the dialog stays
+            EXPECT_FALSE(d.cbNazivArt->popupVisible());
+            EXPECT_TRUE(d.isVisible());
+        });
+    });
+    // Another screen, another dialog, the list in its designed order: all from the file.
+    dmPodaci->spNaStanju->setSort(QString());
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 1));
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            QHeaderView *h = d.cbNazivArt->grid()->horizontalHeader();
+            EXPECT_EQ(h->visualIndex(3), 0);
+            EXPECT_EQ(h->sectionSize(1), 333);
+            EXPECT_TRUE(h->isSectionHidden(4));
+            EXPECT_EQ(d.cbNazivArt->dataset()->sort(), QStringLiteral("Kolicina ASC"));
+            d.cbNazivArt->dataset()->first();
+            EXPECT_EQ(value(d.cbNazivArt->dataset(), "Kolicina"), QStringLiteral("3.00")); // Kafa, the smallest stock
+        });
+    });
+}
+
+TEST_P(InvoiceScreens, AnExistingItemIsOnlyShownAndCountsItsOwnQuantityAsAvailable)
+{
+    conn().exec(QStringLiteral("INSERT INTO _FaktStav (Oznaka, Broj, Rbr, SifArt, Kolicina, Cena, Rabat, HRabat, ProcPDV, KalkOznaka, "
+                               "KalkBroj, KalkRbr) VALUES (2, 1, 1, 1, 4, 100, 20, 2, 18, 1, 1, 1)"));
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 1));
+        enterItems(form);
+        messages.clear();
+        OnModal dialog([&](QWidget *w) {
+            auto *d = qobject_cast<TfFaktStavkeDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(messageTexts(),
+                      QStringList{QStringLiteral("Izmena nije moguca. \nMolim vas, obrisite stavku i ponovo je dodajte.")});
+            EXPECT_FALSE(d->btnOk->isEnabled());
+            EXPECT_FALSE(d->cbNazivArt->isVisible());
+            EXPECT_EQ(d->lNazivArt->text(), QStringLiteral("Čaj"));
+            EXPECT_EQ(d->edtCenaProc->text(), QStringLiteral("25,00"));
+            EXPECT_EQ(d->edtRabatProc->text(), QStringLiteral("5,00"));
+            EXPECT_EQ(d->lOsnovica->text(), QStringLiteral("372,00"));
+            EXPECT_EQ(d->lUkupno->text(), QStringLiteral("438,96"));
+            // Leaving its quantity: the lot holds 6 after it, and its own 4 still count as its own.
+            d->dbedtKolicina->setFocus();
+            key(Qt::Key_Tab);
+            EXPECT_EQ(d->lKolicina->text(), QStringLiteral("6,00"));
+            key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(d->isVisible()) << "an existing item cannot be saved";
+            key(Qt::Key_Escape);
+        }, named(QStringLiteral("fFaktStavkeDijalog")));
+        key(Qt::Key_Return);
+    });
+    EXPECT_EQ(number(QStringLiteral("SELECT Kolicina FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")), 4.0);
+}
+
+TEST_P(InvoiceScreens, TheHeaderDialogKeepsTheTermAndDatesInStepAndNumbersPerType)
+{
+    // Type 2 has number 3 in the other business line: the next one is 4 here.
+    withScreen([&](TfFakt &form) {
+        form.frmMain->dbGrid->setFocus();
+        OnModal dialog([&](QWidget *w) {
+            auto *d = qobject_cast<TfFaktDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_TRUE(d->dbedtIntDok->hasFocus());
+            EXPECT_FALSE(d->cbKont->isChecked());
+            EXPECT_EQ(d->frmOznaka->code(), QStringLiteral("2"));
+            // An empty or taken mark is said on leaving it.
+            messages.clear();
+            key(Qt::Key_Tab);
+            EXPECT_EQ(messages.last(), QStringLiteral("Interni dokument ne može ostati prazan!"));
+            EXPECT_TRUE(d->dbedtIntDok->hasFocus());
+            type(d->dbedtIntDok, QStringLiteral("R-2"));
+            key(Qt::Key_Tab);
+            EXPECT_EQ(messages.last(), QStringLiteral("Interni dokument već postoji."));
+            EXPECT_TRUE(d->dbedtIntDok->hasFocus());
+            // Saving without a partner.
+            enter(d->dbedtIntDok, QStringLiteral("R-9"));
+            messages.clear();
+            save(d);
+            EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Molim vas, unesite partnera.")});
+            EXPECT_TRUE(d->frmPartner->dbLookField->hasFocus());
+            // The partner brings its town and its first contact.
+            type(d->frmPartner->dbLookField, QStringLiteral("2"));
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab);
+            EXPECT_EQ(d->lGrad->text(), QStringLiteral("Čačak"));
+            EXPECT_EQ(d->dbedtKontaktOsoba->text(), QStringLiteral("Marko Marković"));
+            EXPECT_EQ(d->dbedtOdeljenje->text(), QStringLiteral("Nabavka"));
+            // The contact chooser lists the partner's contacts; the one it is left on is taken.
+            OnModal contacts([&](QWidget *w) {
+                auto *c = qobject_cast<TcData *>(w);
+                ASSERT_NE(c, nullptr);
+                EXPECT_EQ(column(c->frmMain->dataset(), "KontaktOsoba"),
+                          (QStringList{QStringLiteral("Marko Marković"), QStringLiteral("Jovan Jović")}));
+                c->frmMain->dataset()->first();
+                c->frmMain->dbGrid->setFocus();
+                key(Qt::Key_Down);
+                key(Qt::Key_Escape);
+            }, named(QStringLiteral("fPartneriKontakt")));
+            QTest::mouseClick(d->sbLook, Qt::LeftButton);
+            EXPECT_EQ(d->dbedtKontaktOsoba->text(), QStringLiteral("Jovan Jović"));
+            EXPECT_EQ(d->dbedtOdeljenje->text(), QStringLiteral("Prodaja"));
+            // 1 March, term 15: due 16 March; due 10 April: term 40.
+            enter(d->dtpDatFakture->lineEdit(), QStringLiteral("01.03.2024"));
+            EXPECT_TRUE(d->edtValuta->hasFocus());
+            clearByKeys(d->edtValuta);
+            type(d->edtValuta, QStringLiteral("15"));
+            key(Qt::Key_Tab);
+            EXPECT_EQ(d->dtpDatValute->date(), QDate(2024, 3, 16));
+            enter(d->dtpDatValute->lineEdit(), QStringLiteral("10.04.2024"));
+            EXPECT_EQ(d->edtValuta->text(), QStringLiteral("40"));
+            // A due date before the invoice date still gives a positive term.
+            enter(d->dtpDatValute->lineEdit(), QStringLiteral("20.02.2024"));
+            EXPECT_EQ(d->edtValuta->text(), QStringLiteral("10"));
+            enter(d->dtpDatValute->lineEdit(), QStringLiteral("10.04.2024"));
+            shot(d, "header");
+            save(d);
+            EXPECT_FALSE(d->isVisible());
+        }, named(QStringLiteral("fFaktDijalog")));
+        key(Qt::Key_Insert);
+        Dataset *inv = form.frmMain->dataset();
+        EXPECT_EQ(inv->recordCount(), 3);
+        EXPECT_EQ(value(inv, "Broj"), QStringLiteral("4"));
+        EXPECT_EQ(value(inv, "NazivPartnera"), QStringLiteral("Kupac O'Brien"));
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT IntDok FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toString(), QStringLiteral("R-9"));
+    EXPECT_EQ(one(QStringLiteral("SELECT TipPosla FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT KontaktOsoba FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toString(), QStringLiteral("Jovan Jović"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Odeljenje FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toString(), QStringLiteral("Prodaja"));
+    EXPECT_EQ(one(QStringLiteral("SELECT DatValute FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toDate(), QDate(2024, 4, 10));
+    EXPECT_EQ(one(QStringLiteral("SELECT DatFakture FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toDate(), QDate(2024, 3, 1));
+}
+
+TEST_P(InvoiceScreens, AnInvoiceKeepsItsOwnMarkWhenEditedButNotAnothers)
+{
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 1));
+        form.frmMain->dbGrid->setFocus();
+        OnModal dialog([&](QWidget *w) {
+            auto *d = qobject_cast<TfFaktDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->dbedtIntDok->text(), QStringLiteral("R-1"));
+            EXPECT_EQ(d->edtValuta->text(), QStringLiteral("15"));
+            EXPECT_EQ(d->lGrad->text(), QStringLiteral("Čačak"));
+            d->dbedtIntDok->setFocus();
+            messages.clear();
+            key(Qt::Key_Tab);
+            EXPECT_EQ(messageTexts(), QStringList());
+            enter(d->dbedtIntDok, QStringLiteral("R-2"));
+            EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Interni dokument već postoji.")});
+            key(Qt::Key_Escape);
+        }, named(QStringLiteral("fFaktDijalog")));
+        key(Qt::Key_Return);
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT IntDok FROM _Fakt WHERE Oznaka = 2 AND Broj = 1")).toString(), QStringLiteral("R-1"));
+}
+
+TEST_P(InvoiceScreens, PaymentsAreNumberedPerInvoiceAndSummedInTheList)
+{
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 1));
+        form.frmMain->dbGrid->setFocus();
+        OnModal payments([&](QWidget *w) {
+            auto *p = qobject_cast<TfFaktUplate *>(w);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->windowTitle(), QStringLiteral("Uplate"));
+            OnModal dialog([&](QWidget *dw) {
+                auto *d = qobject_cast<TfFaktUplateDijalog *>(dw);
+                ASSERT_NE(d, nullptr);
+                EXPECT_TRUE(d->dbedtIznos->hasFocus());
+                EXPECT_EQ(d->dtpDatUplate->date(), QDate::currentDate());
+                for (const char *amount : {"100", "50", "25"}) {
+                    type(d->dbedtIznos, QLatin1String(amount));
+                    key(Qt::Key_Tab);
+                    enter(d->dtpDatUplate->lineEdit(), QStringLiteral("20.03.2024"));
+                    type(d->dbedtOpis, QStringLiteral("Uplata"));
+                    save(d);
+                }
+                key(Qt::Key_Escape);
+            }, named(QStringLiteral("fFaktUplateDijalog")));
+            key(Qt::Key_Insert);
+            shot(p, "payments");
+            EXPECT_EQ(column(p->frmMain->dataset(), "Rbr"), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+            // The last one deleted: its number is free again.
+            answerWith(mrYes);
+            key(Qt::Key_Delete);
+            answerWith(mrOk);
+            OnModal again([&](QWidget *dw) {
+                auto *d = qobject_cast<TfFaktUplateDijalog *>(dw);
+                ASSERT_NE(d, nullptr);
+                d->cbKont->setChecked(false);
+                type(d->dbedtIznos, QStringLiteral("0"));
+                save(d);
+            }, named(QStringLiteral("fFaktUplateDijalog")));
+            key(Qt::Key_Insert);
+            key(Qt::Key_Escape);
+        }, named(QStringLiteral("fFaktUplate")));
+        key(Qt::Key_F1);
+        EXPECT_EQ(value(form.frmMain->dataset(), "SumUplate"), QStringLiteral("150.00"));
+        EXPECT_EQ(value(form.frmMain->dataset(), "Broj"), QStringLiteral("1"));
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM _FaktUplate WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 3")).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT DatUpl FROM _FaktUplate WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")).toDate(), QDate(2024, 3, 20));
+}
+
+TEST_P(InvoiceScreens, TheWholeInvoiceRebateSetsEveryItemAndCancelChangesNothing)
+{
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 2));
+        QTest::qWait(300);
+        form.frmMain->dbGrid->setFocus();
+        EXPECT_EQ(column(form.frmFaktStav->dataset(), "HRabat"),
+                  (QStringList{QStringLiteral("0.00"), QStringLiteral("2.00"), QStringLiteral("5.00")}));
+        for (const bool ok : {false, true}) {
+            OnModal rebate([&](QWidget *w) {
+                auto *r = qobject_cast<TfHRabat *>(w);
+                ASSERT_NE(r, nullptr);
+                EXPECT_EQ(r->edtHRabatProc->text(), QStringLiteral("0,00"));
+                clearByKeys(r->edtHRabatProc);
+                type(r->edtHRabatProc, QStringLiteral("4"));
+                shot(r, "hrabat");
+                QTest::mouseClick(ok ? r->btnOK : r->btnCancel, Qt::LeftButton);
+            }, named(QStringLiteral("fHRabat")));
+            form.aRabat2->trigger();
+            const QString expected = ok ? QStringLiteral("4.00") : QString();
+            if (!ok) {
+                EXPECT_EQ(column(form.frmFaktStav->dataset(), "HRabat"),
+                          (QStringList{QStringLiteral("0.00"), QStringLiteral("2.00"), QStringLiteral("5.00")}));
+                EXPECT_EQ(value(form.frmMain->dataset(), "SumaHRabatVr"), QStringLiteral("9.00"));
+            } else {
+                EXPECT_EQ(column(form.frmFaktStav->dataset(), "HRabat"), (QStringList{expected, expected, expected}));
+                // 4 % of the invoice's value, 600.00.
+                EXPECT_EQ(value(form.frmMain->dataset(), "SumaHRabatVr"), QStringLiteral("24.00"));
+                EXPECT_EQ(value(form.frmMain->dataset(), "SumOsnovica"), QStringLiteral("576.00"));
+            }
+        }
+    });
+}
+
+TEST_P(InvoiceScreens, OpenedByAReportItStandsOnTheHandedOverInvoice)
+{
+    const struct {
+        const char *caller, *broj;
+        int expected;
+    } cases[] = {
+        {"fIzvSpisakFaktura", "2", 2},
+        {"fUI", "2", 1},               // the hub: the first invoice
+        {"fIzvKarticaArtikla", "3", 1}, // another business line's: not found, the first
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caller);
+        CallerFormName = QLatin1String(c.caller);
+        InvoiceToOpenOznaka = QStringLiteral("2");
+        InvoiceToOpenBroj = QLatin1String(c.broj);
+        withScreen([&](TfFakt &form) {
+            EXPECT_EQ(value(form.frmMain->dataset(), "Broj"), QString::number(c.expected));
+            QTest::qWait(300);
+            EXPECT_EQ(form.frmFaktStav->dataset()->recordCount(), c.expected == 2 ? 3 : 0);
+        });
+    }
+}
+
+TEST_P(InvoiceScreens, CtrlPPrintsTheInvoiceTheListStandsOn)
+{
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 2));
+        form.frmMain->dbGrid->setFocus();
+        QString caption;
+        int pages = 0;
+        OnModal preview([&](QWidget *w) {
+            caption = w->windowTitle();
+            if (auto *pw = w->findChild<QPrintPreviewWidget *>())
+                pages = pw->pageCount();
+            QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+        key(Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(caption, QStringLiteral("Pregled štampe: Faktura br.  R-2"));
+        EXPECT_EQ(pages, 1);
+    });
+    EXPECT_EQ(messageTexts(), QStringList());
+}
+
+TEST_P(InvoiceScreens, TheHubOpensTheScreenByName)
+{
+    ASSERT_TRUE(Screens::exists(QStringLiteral("TfFakt")));
+    std::unique_ptr<TcMain> made(Screens::create(QStringLiteral("TfFakt")));
+    auto *form = qobject_cast<TfFakt *>(made.get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Izlazni dokumenti"));
+    EXPECT_EQ(form->aUplate->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_TRUE(form->aHelp->shortcut().isEmpty());
+    EXPECT_TRUE(form->pmBrowse->actions().contains(form->aRabat2));
+    EXPECT_EQ(form->bUplate->text(), QStringLiteral("Uplate [F1]"));
+    EXPECT_EQ(form->bStampa->defaultAction(), form->aPrint);
+    EXPECT_EQ(form->aPrint->text(), QStringLiteral("&Štampa"));
+    EXPECT_TRUE(form->aPrint->isEnabled());
+}
+
+VENDROLIS_BOTH_ENGINES(InvoiceScreens);
+
+} // namespace
+
+namespace {
+
+// The demo company, an invoice issued from the keyboard alone.
+class InvoiceDemo : public ScreenTest {
+protected:
+    InvoiceDemo() { demo = true; }
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        BusinessLineCode = 1;
+        BusinessLineName = QStringLiteral("Veleprodaja");
+        CallerFormName = QStringLiteral("fUI");
+    }
+    void TearDown() override
+    {
+        CallerFormName.clear();
+        ScreenTest::TearDown();
+    }
+    // A figure the database works out on its own, as the machine writes it.
+    QString figure(const QString &sql, int broj)
+    {
+        RowStore rs;
+        const QHash<QString, TypeInfo> types{{QStringLiteral("v"), TypeInfo{FieldType::Decimal, 18, 2}}};
+        conn().exec(sql, {{QStringLiteral("b"), broj}}, &rs, &types);
+        return rs.rowCount() ? rs.text(0, 0) : QString();
+    }
+    HangGuard guard{60000};
+};
+
+TEST_P(InvoiceDemo, AnInvoiceIssuedByKeyboardShowsItsTotalsAndMarginAtOnce)
+{
+    const int partner = conn().scalar(QStringLiteral("SELECT Sifra FROM _Partner WHERE Naziv LIKE 'Kafana%'")).toInt();
+    ASSERT_GT(partner, 0);
+    int broj = 0;
+    TfFakt form;
+    OnModal shown([&](QWidget *) {
+        EXPECT_TRUE(form.frmMain->dbGrid->hasFocus());
+        OnModal header([&](QWidget *w) {
+            auto *d = qobject_cast<TfFaktDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            typeFocused(QStringLiteral("KB-1"));
+            key(Qt::Key_Tab);
+            typeFocused(QString::number(partner));
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab);
+            key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_FALSE(d->isVisible());
+        }, named(QStringLiteral("fFaktDijalog")));
+        key(Qt::Key_Insert);
+        Dataset *inv = form.frmMain->dataset();
+        EXPECT_EQ(inv->fieldByName(QStringLiteral("IntDok")).asString(), QStringLiteral("KB-1"));
+        broj = int(inv->fieldByName(QStringLiteral("Broj")).asInteger());
+        // To the items below, and two of them one after another.
+        key(Qt::Key_Tab);
+        ASSERT_EQ(form.activeGrid(), form.frmFaktStav);
+        OnModal items([&](QWidget *w) {
+            auto *d = qobject_cast<TfFaktStavkeDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            // Two articles of the stock list, typed by name.
+            Dataset *stock = d->cbNazivArt->dataset();
+            QStringList names;
+            for (stock->first(); !stock->eof() && names.size() < 2; stock->next()) {
+                const QString n = stock->fieldByName(QStringLiteral("Naziv")).asString().trimmed();
+                if (!names.contains(n))
+                    names << n;
+            }
+            ASSERT_EQ(names.size(), 2);
+            for (const QString &name : std::as_const(names)) {
+                SCOPED_TRACE(name.toStdString());
+                EXPECT_TRUE(d->cbNazivArt->edit()->hasFocus());
+                typeFocused(name.toLower());
+                key(Qt::Key_Return);
+                EXPECT_EQ(d->cbNazivArt->text(), name);
+                EXPECT_TRUE(d->dbedtKolicina->hasFocus());
+                typeFocused(QStringLiteral("3"));
+                key(Qt::Key_Tab);
+                typeFocused(QStringLiteral("20")); // markup
+                key(Qt::Key_Tab);
+                key(Qt::Key_Tab);
+                typeFocused(QStringLiteral("5")); // rebate %
+                key(Qt::Key_Tab);
+                key(Qt::Key_S, Qt::ControlModifier);
+            }
+            key(Qt::Key_Escape);
+        }, named(QStringLiteral("fFaktStavkeDijalog")));
+        key(Qt::Key_Insert);
+        // The list's row of the invoice, as it stands now.
+        EXPECT_EQ(inv->fieldByName(QStringLiteral("Broj")).asInteger(), broj);
+        auto shown = [&](const char *f) { return inv->fieldByName(QString::fromLatin1(f)).asDecimal().toString(); };
+        EXPECT_EQ(shown("SumKolicina"), QStringLiteral("6.00"));
+        const QString ofItems = QStringLiteral(" FROM _FaktStav s WHERE s.Oznaka = 2 AND s.Broj = :b");
+        EXPECT_EQ(shown("SumVrednost"), figure(QStringLiteral("SELECT SUM(s.Cena * s.Kolicina) AS v") + ofItems, broj));
+        EXPECT_EQ(shown("SumRabat"), figure(QStringLiteral("SELECT SUM(s.Rabat) AS v") + ofItems, broj));
+        EXPECT_EQ(shown("SumOsnovica"),
+                  figure(QStringLiteral("SELECT SUM(s.Cena * s.Kolicina - s.Rabat - s.Cena * s.Kolicina * s.HRabat / 100) AS v") + ofItems, broj));
+        EXPECT_EQ(shown("SumMarza"),
+                  figure(QStringLiteral("SELECT SUM(s.Cena * s.Kolicina - s.Rabat - s.Cena * s.Kolicina * s.HRabat / 100 "
+                                        "- (k.FaktCena - k.Rabat + k.ZavTros) * s.Kolicina) AS v FROM _FaktStav s "
+                                        "JOIN _KalkulStav k ON k.Oznaka = s.KalkOznaka AND k.Broj = s.KalkBroj AND k.Rbr = s.KalkRbr "
+                                        "WHERE s.Oznaka = 2 AND s.Broj = :b"),
+                         broj));
+        // Each item priced 20 % over its lot's purchase price, 5 % of its value off.
+        const QString off = figure(QStringLiteral("SELECT SUM(s.Rabat * 100 - s.Cena * s.Kolicina * 5) AS v") + ofItems, broj);
+        EXPECT_LE(std::abs(off.toDouble()), 1.0) << "each rebate 5 % of its value, to the cent";
+        EXPECT_EQ(form.frmFaktStav->dataset()->recordCount(), 2);
+        form.aExit->trigger();
+    }, [&](QWidget *w) { return w == &form; });
+    form.exec();
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _FaktStav WHERE Oznaka = 2 AND Broj = :b"), {{QStringLiteral("b"), broj}}).toInt(), 2);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _FaktStav s JOIN _KalkulStav k ON k.Oznaka = s.KalkOznaka "
+                                           "AND k.Broj = s.KalkBroj AND k.Rbr = s.KalkRbr "
+                                           "WHERE s.Oznaka = 2 AND s.Broj = :b AND s.Cena = ROUND((k.FaktCena - k.Rabat + k.ZavTros) * 1.2, 2)"),
+                              {{QStringLiteral("b"), broj}})
+                  .toInt(),
+              2);
+}
+
+VENDROLIS_BOTH_ENGINES(InvoiceDemo);
+
+} // namespace
