@@ -316,7 +316,12 @@ void TcCxGrid::addMonthPickers()
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setToolTip(QStringLiteral("Kliknite na ovo dugme da biste dobili izveštaj po mesecima"));
     addParameter(QString(), Button2, 2, 0);
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded(this, [this] { loadStep(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        guarded(this, [this] {
+            if (monthsAccepted())
+                loadStep();
+        });
+    });
 }
 
 void TcCxGrid::addDateRange(bool onChange)
@@ -348,6 +353,18 @@ QVariant TcCxGrid::monthBound(TfrmIzvestajLookUp *picker)
 {
     const QString code = picker ? picker->code() : QString();
     return code.isEmpty() ? QVariant() : QVariant(code);
+}
+
+bool TcCxGrid::monthsAccepted()
+{
+    for (TfrmIzvestajLookUp *f : {frmOdMeseca, frmDoMeseca}) {
+        if (!f || f->code().isEmpty())
+            continue;
+        f->FrameExit();
+        if (f->code().isEmpty())
+            return false;
+    }
+    return true;
 }
 
 void TcCxGrid::openInvoice(const QString &broj, const QString &oznaka)

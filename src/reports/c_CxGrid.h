@@ -83,6 +83,9 @@ public:
     void clearMonthPickers();
     // A picker's month number as the procedures take it (the code text), or null.
     static QVariant monthBound(TfrmIzvestajLookUp *picker);
+    // Checks the typed month codes as leaving their pickers would (a button can be
+    // pressed without the focus leaving one); false when one was refused.
+    bool monthsAccepted();
     // The report's own load step: parameters from its controls, then open.
     virtual void loadStep() {}
 

@@ -294,6 +294,16 @@ TEST_P(ReportScreens, ItemListMonthsBoundTheRowsOnlyWhenAskedFor)
     pick(r->frmOdMeseca, QStringLiteral("mart"));
     EXPECT_EQ(messages.size(), 1);
     EXPECT_TRUE(r->frmOdMeseca->code().isEmpty());
+    // A number that is no month, the button pressed while still in the picker.
+    for (const QString &notAMonth : {QStringLiteral("13"), QStringLiteral("0")}) {
+        messages.clear();
+        pick(r->frmDoMeseca, notAMonth);
+        const int before = r->dataset()->recordCount();
+        r->Button2->click();
+        EXPECT_EQ(messages.size(), 1) << str(notAMonth);
+        EXPECT_TRUE(r->frmDoMeseca->code().isEmpty()) << str(notAMonth);
+        EXPECT_EQ(r->dataset()->recordCount(), before) << str(notAMonth);
+    }
     pick(r->frmDoMeseca, QString());
     QTest::mouseClick(r->Button2, Qt::LeftButton);
     EXPECT_TRUE(r->loaded());
