@@ -5,7 +5,6 @@
 #include "framework/Guard.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QPointer>
 
 AmountEdit::AmountEdit(QWidget *parent) : DbEdit(parent)
@@ -23,13 +22,6 @@ void AmountEdit::updateRecord()
         f->setValue(QVariant::fromValue(typed));
     // What it reads as, so an unreadable text does not stay on view.
     refresh();
-}
-
-void AmountEdit::focusInEvent(QFocusEvent *e)
-{
-    DbEdit::focusInEvent(e);
-    if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason || e->reason() == Qt::ShortcutFocusReason)
-        selectAll();
 }
 
 Decimal AmountEdit::value() const

@@ -13,10 +13,6 @@ public:
     explicit AmountEdit(QWidget *parent = nullptr);
     void updateRecord() override;
     Decimal value() const; // the field's value, 0 when it has none
-
-protected:
-    // Reached by Tab or Enter, the whole amount is selected: typing replaces it.
-    void focusInEvent(QFocusEvent *e) override;
 };
 
 // A percentage beside an amount: two places with grouping, never empty.

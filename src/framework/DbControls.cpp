@@ -207,6 +207,12 @@ void DbEdit::focusInEvent(QFocusEvent *e)
             m_loading = false;
         }
     }
+    // Reached from the keyboard, the whole value is selected so typing replaces it
+    // (the new text above dropped the selection the line edit made); a click
+    // places the cursor where it lands.
+    const auto reason = e->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+        selectAll();
 }
 
 void DbEdit::focusOutEvent(QFocusEvent *e)

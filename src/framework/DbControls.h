@@ -94,7 +94,8 @@ public:
 };
 
 // A line edit bound to one field. Writes when left and before the row is posted;
-// takes no more characters than a text column holds.
+// takes no more characters than a text column holds. Reached by Tab or Enter,
+// its whole text is selected, so typing replaces it.
 class DbEdit : public QLineEdit, public DbBound {
     Q_OBJECT
 public:

@@ -602,6 +602,51 @@ TEST_P(EditDialogGui, ARightClickInAnyTextFieldShowsTheDialogsSerbianMenuAndItsK
     host.close();
 }
 
+TEST_P(EditDialogGui, TabbingIntoAFieldSelectsItsValueSoTypingReplacesItAndAClickPlacesTheCursor)
+{
+    conn().exec(QStringLiteral("INSERT INTO _Partner (Sifra, Naziv, Region2, HRabat) VALUES (1, 'Stari kupac', 3, 12.5)"));
+    TestBrowse host(QStringLiteral("select * from _Partner"), QStringLiteral("Sifra"),
+                    {QStringLiteral("Sifra"), QStringLiteral("Naziv"), QStringLiteral("HRabat"), QStringLiteral("Region2")});
+    auto *dlg = new TestDialog(host.frmMain, {{QStringLiteral("Naziv"), TagFocusAlways}, {QStringLiteral("HRabat"), 0}, {QStringLiteral("Region2"), 0}});
+    host.frmMain->DataDialog = dlg;
+    ASSERT_TRUE(showActive(&host));
+    const struct {
+        const char *from;
+        Qt::Key key;
+        const char *into;
+        const char *typed;
+    } cases[] = {
+        {"Naziv", Qt::Key_Tab, "HRabat", "7"},
+        {"HRabat", Qt::Key_Tab, "Region2", "4"},
+        {"HRabat", Qt::Key_Backtab, "Naziv", "Novi kupac"},
+    };
+    OnModal shown([&](QWidget *) {
+        // A click puts the cursor where it lands and selects nothing.
+        DbEdit *clicked = dlg->edits[QStringLiteral("HRabat")];
+        QTest::mouseClick(clicked, Qt::LeftButton, Qt::NoModifier, QPoint(clicked->width() - 3, clicked->height() / 2));
+        EXPECT_TRUE(clicked->hasFocus());
+        EXPECT_FALSE(clicked->hasSelectedText());
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.into);
+            dlg->edits[QLatin1String(c.from)]->setFocus();
+            key(c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            DbEdit *into = dlg->edits[QLatin1String(c.into)];
+            ASSERT_TRUE(into->hasFocus());
+            EXPECT_FALSE(into->text().isEmpty());
+            EXPECT_EQ(into->selectedText(), into->text());
+            typeFocused(QString::fromUtf8(c.typed));
+            EXPECT_EQ(into->text(), QString::fromUtf8(c.typed));
+        }
+        save(dlg);
+    });
+    host.aEdit->trigger();
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM _Partner WHERE Sifra = 1")).toString(), QStringLiteral("Novi kupac"));
+    EXPECT_EQ(one(QStringLiteral("SELECT HRabat FROM _Partner WHERE Sifra = 1")).value<Decimal>().toDouble(), 7.0);
+    EXPECT_EQ(one(QStringLiteral("SELECT Region2 FROM _Partner WHERE Sifra = 1")).toInt(), 4);
+    host.close();
+}
+
 VENDROLIS_BOTH_ENGINES(EditDialog);
 VENDROLIS_GUI_ONLY(EditDialogGui);
 
