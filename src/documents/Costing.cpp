@@ -1,5 +1,7 @@
 #include "Costing.h"
 
+#include <algorithm>
+
 Decimal KalkCosting::money(const Decimal &v)
 {
     return v.rescaled(2);
@@ -118,4 +120,62 @@ Decimal readAmount(const QString &text)
 {
     const auto d = Decimal::parseUser(text.trimmed(), 2);
     return d ? d->rescaled(2) : Decimal::fromInt(0, 2);
+}
+
+namespace {
+
+// p percent of a, exactly.
+Decimal exactPercentOf(const Decimal &a, const Decimal &p)
+{
+    const Decimal product = a * p;
+    return Decimal(product.units(), product.scale() + 2);
+}
+
+} // namespace
+
+Decimal FaktFigures::itemValue() const
+{
+    return cena * kolicina;
+}
+
+Decimal FaktFigures::rebateFromPercent(const Decimal &pct) const
+{
+    return KalkCosting::money(exactPercentOf(itemValue(), pct));
+}
+
+Decimal FaktFigures::secondRebate() const
+{
+    return rebateFromPercent(hRabat);
+}
+
+Decimal FaktFigures::base() const
+{
+    return itemValue() - rabat - secondRebate();
+}
+
+Decimal FaktFigures::vat() const
+{
+    return KalkCosting::money(exactPercentOf(base(), procPDV));
+}
+
+Decimal FaktFigures::shareOfItemValue(const Decimal &amount) const
+{
+    // Both on one scale (exact), then amount / V x 100 to two places.
+    const Decimal v = itemValue();
+    const int scale = std::max(v.scale(), amount.scale());
+    const __int128 d = v.rescaled(scale).units();
+    if (d == 0)
+        return Decimal::fromInt(0, 2);
+    const __int128 n = static_cast<__int128>(amount.rescaled(scale).units()) * 10000;
+    __int128 q = n / d;
+    const __int128 r = n % d;
+    const __int128 absR = r < 0 ? -r : r, absD = d < 0 ? -d : d;
+    if (absR * 2 >= absD)
+        q += ((n < 0) != (d < 0)) ? -1 : 1;
+    return Decimal(static_cast<qint64>(q), 2);
+}
+
+Decimal FaktFigures::priceFromMarkup(const Decimal &purchase, const Decimal &pct)
+{
+    return KalkCosting::money(purchase + exactPercentOf(purchase, pct));
 }

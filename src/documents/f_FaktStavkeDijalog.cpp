@@ -21,22 +21,16 @@ GridColumn col(const char *field, const QString &title = QString(), int width = 
     return GridColumn{QString::fromLatin1(field), title, width};
 }
 
-double numberIn(const QLineEdit *e)
+Decimal numberIn(const QLineEdit *e)
 {
     const auto d = Decimal::parseUser(e->text().trimmed(), -1);
-    return d ? d->toDouble() : 0.0;
-}
-
-// Money as it is stored: two places, half away from zero.
-double cents(double v)
-{
-    return Decimal::fromDouble(v, 2).toDouble();
+    return d ? *d : Decimal::fromInt(0, 2);
 }
 
 // A value read from the database: a decimal column comes as a Decimal.
-double doubleOf(const QVariant &v)
+Decimal decimalOf(const QVariant &v)
 {
-    return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toDouble() : v.toDouble();
+    return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>() : Decimal::fromDouble(v.toDouble(), 2);
 }
 
 QString dateText(const QVariant &v)
@@ -291,52 +285,64 @@ double TfFaktStavkeDijalog::value(const char *field) const
     return f && !f->isNull() ? f->asFloat() : 0.0;
 }
 
-void TfFaktStavkeDijalog::setValue(const char *field, double v, DbEdit *shownIn)
+Decimal TfFaktStavkeDijalog::decimal(const char *field) const
+{
+    const Dataset *ds = dataset();
+    const Field *f = ds ? ds->findField(QString::fromLatin1(field)) : nullptr;
+    return f && !f->isNull() ? f->asDecimal() : Decimal::fromInt(0, 2);
+}
+
+void TfFaktStavkeDijalog::setValue(const char *field, const Decimal &v, DbEdit *shownIn)
 {
     Dataset *ds = dataset();
     if (!ds || !ds->isEditing())
         return;
-    ds->fieldByName(QString::fromLatin1(field)).setValue(QVariant::fromValue(Decimal::fromDouble(v, 2)));
+    ds->fieldByName(QString::fromLatin1(field)).setValue(QVariant::fromValue(KalkCosting::money(v)));
     if (shownIn)
         shownIn->refresh();
 }
 
-double TfFaktStavkeDijalog::itemValue() const
+FaktFigures TfFaktStavkeDijalog::figures() const
 {
-    return value("Cena") * value("Kolicina");
+    return FaktFigures{decimal("Cena"), decimal("Kolicina"), decimal("Rabat"), decimal("HRabat"), decimal("ProcPDV")};
+}
+
+Decimal TfFaktStavkeDijalog::itemValue() const
+{
+    return figures().itemValue();
 }
 
 // ---------------------------------------------------------------- derived figures
 
-void TfFaktStavkeDijalog::rebateFromPercent()
+Decimal TfFaktStavkeDijalog::markup() const
 {
-    setValue("Rabat", cents(PercentOf(itemValue(), numberIn(edtRabatProc))), dbedtRabat);
+    const Decimal purchase = Decimal::fromDouble(m_nabCena, 2);
+    return KalkCosting::percentage(decimal("Cena") - purchase, purchase);
 }
 
-double TfFaktStavkeDijalog::baseAmount() const
+void TfFaktStavkeDijalog::rebateFromPercent()
 {
-    const double v = itemValue();
-    return v - value("Rabat") - cents(PercentOf(v, value("HRabat")));
+    setValue("Rabat", figures().rebateFromPercent(numberIn(edtRabatProc)), dbedtRabat);
 }
 
 void TfFaktStavkeDijalog::base()
 {
-    lOsnovica->setText(Format::amount(baseAmount()));
+    lOsnovica->setText(Format::amount(figures().base()));
 }
 
 void TfFaktStavkeDijalog::vat()
 {
-    edtPDV->setText(Format::amount(cents(PercentOf(baseAmount(), value("ProcPDV")))));
+    edtPDV->setText(Format::amount(figures().vat()));
 }
 
 void TfFaktStavkeDijalog::total()
 {
-    lUkupno->setText(Format::amount(baseAmount() + numberIn(edtPDV)));
+    lUkupno->setText(Format::amount(figures().base() + numberIn(edtPDV)));
 }
 
 void TfFaktStavkeDijalog::secondRebateAmount()
 {
-    edtRabat2->setText(Format::amount(cents(PercentOf(itemValue(), value("HRabat")))));
+    edtRabat2->setText(Format::amount(figures().secondRebate()));
 }
 
 void TfFaktStavkeDijalog::clearForm()
@@ -436,11 +442,11 @@ void TfFaktStavkeDijalog::cbNazivArtExit()
     ds->fieldByName(QStringLiteral("SifArt")).setValue(sifra);
     for (DbEdit *e : {dbedtKalkBroj, dbedtKalkRbr, dbedtKalkOznaka, dbedtSifArt})
         e->refresh();
-    setValue("Cena", m_nabCena, dbedtCena);
+    setValue("Cena", Decimal::fromDouble(m_nabCena, 2), dbedtCena);
     double rate = 0;
     if (Dataset *inv = invoice(); inv && !lot.tariff.isNull())
         rate = TariffRate(lot.tariff.toInt(), inv->fieldByName(QStringLiteral("DatFakture")).asDate());
-    setValue("ProcPDV", rate, dbedtProcPDV);
+    setValue("ProcPDV", Decimal::fromDouble(rate, 2), dbedtProcPDV);
     QWidget *stay = nullptr;
     // Selling goods past their expiry is allowed, never unnoticed.
     if (Dataset *inv = invoice(); inv && lot.expiry.isValid()) {
@@ -494,7 +500,7 @@ void TfFaktStavkeDijalog::aNajKraciRokTrajanjaExecute()
         ds->fieldByName(QStringLiteral("KalkOznaka")).setValue(oznaka);
         for (DbEdit *e : {dbedtKalkBroj, dbedtKalkRbr, dbedtKalkOznaka})
             e->refresh();
-        setValue("Cena", p->fieldByName(QStringLiteral("ProdCena")).asFloat(), dbedtCena);
+        setValue("Cena", p->fieldByName(QStringLiteral("ProdCena")).asDecimal(), dbedtCena);
         lKolicina->setText(Format::amount(p->fieldByName(QStringLiteral("Kolicina")).asFloat()));
         return true;
     });
@@ -563,7 +569,7 @@ void TfFaktStavkeDijalog::dbedtCenaExit()
     updateRecord();
     if (!lotChosen() || m_nabCena == 0)
         return;
-    edtCenaProc->setText(Format::amount(PercentShare(value("Cena") - m_nabCena, m_nabCena)));
+    edtCenaProc->setText(Format::amount(markup()));
     lVrednost->setText(Format::amount(itemValue()));
     rebateFromPercent();
     vat();
@@ -579,11 +585,11 @@ void TfFaktStavkeDijalog::edtCenaProcExit()
     if (!edtCenaProc->isModified())
         return;
     edtCenaProc->setModified(false);
-    const double pct = numberIn(edtCenaProc);
+    const Decimal pct = numberIn(edtCenaProc);
     edtCenaProc->setText(Format::amount(pct));
     if (!lotChosen())
         return;
-    setValue("Cena", cents(m_nabCena + PercentOf(m_nabCena, pct)), dbedtCena);
+    setValue("Cena", FaktFigures::priceFromMarkup(Decimal::fromDouble(m_nabCena, 2), pct), dbedtCena);
     lVrednost->setText(Format::amount(itemValue()));
     rebateFromPercent();
     vat();
@@ -610,7 +616,7 @@ void TfFaktStavkeDijalog::edtRabatProcExit()
 void TfFaktStavkeDijalog::dbedtRabatExit()
 {
     updateRecord();
-    edtRabatProc->setText(Format::amount(PercentShare(value("Rabat"), itemValue())));
+    edtRabatProc->setText(Format::amount(figures().shareOfItemValue(decimal("Rabat"))));
     vat();
     base();
     total();
@@ -633,9 +639,9 @@ void TfFaktStavkeDijalog::edtRabat2Exit()
     if (!edtRabat2->isModified())
         return;
     edtRabat2->setModified(false);
-    const double amount = numberIn(edtRabat2);
+    const Decimal amount = numberIn(edtRabat2);
     edtRabat2->setText(Format::amount(amount));
-    setValue("HRabat", PercentShare(amount, itemValue()), dbedtRabat2);
+    setValue("HRabat", figures().shareOfItemValue(amount), dbedtRabat2);
     vat();
     base();
     total();
@@ -660,7 +666,7 @@ void TfFaktStavkeDijalog::applyBuyerRebate()
     LookupValue(QStringLiteral("HRabat"), QStringLiteral("HRabat"), QStringLiteral("_Partner"), rebate,
                 SqlCondition::equals(QStringLiteral("Sifra"), inv->fieldByName(QStringLiteral("Partner")).value()));
     if (!rebate.isNull())
-        setValue("HRabat", doubleOf(rebate), dbedtRabat2);
+        setValue("HRabat", decimalOf(rebate), dbedtRabat2);
 }
 
 void TfFaktStavkeDijalog::PrepareRow()
@@ -700,9 +706,9 @@ void TfFaktStavkeDijalog::FormShow()
         const Lot lot = showLot(ds->fieldByName(QStringLiteral("SifArt")).value(), ds->fieldByName(QStringLiteral("KalkRbr")).value(),
                                 ds->fieldByName(QStringLiteral("KalkBroj")).value(), ds->fieldByName(QStringLiteral("KalkOznaka")).value());
         lNazivArt->setText(lot.found ? lot.name : ds->fieldByName(QStringLiteral("NazivArtikla")).asString().trimmed());
-        edtCenaProc->setText(Format::amount(PercentShare(value("Cena") - m_nabCena, m_nabCena)));
+        edtCenaProc->setText(Format::amount(markup()));
         lVrednost->setText(Format::amount(itemValue()));
-        edtRabatProc->setText(Format::amount(PercentShare(value("Rabat"), itemValue())));
+        edtRabatProc->setText(Format::amount(figures().shareOfItemValue(decimal("Rabat"))));
         vat();
         base();
         total();

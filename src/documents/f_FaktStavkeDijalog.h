@@ -1,4 +1,5 @@
 #pragma once
+#include "Costing.h"
 #include "framework/DbControls.h"
 #include "framework/GridCombo.h"
 #include "framework/c_DataDialog.h"
@@ -66,9 +67,11 @@ private:
     void clearForm();
     Dataset *invoice() const;
     double value(const char *field) const;
-    void setValue(const char *field, double v, DbEdit *shownIn);
-    double itemValue() const;  // V = Cena × Kolicina
-    double baseAmount() const; // V less both rebates
+    Decimal decimal(const char *field) const; // 0 when empty
+    void setValue(const char *field, const Decimal &v, DbEdit *shownIn); // stored as money
+    FaktFigures figures() const; // of the row as it stands
+    Decimal itemValue() const;   // V = Cena × Kolicina
+    Decimal markup() const;      // Cena over the purchase price, in percent
     void rebateFromPercent();
     void vat();
     void base();

@@ -171,6 +171,58 @@ TEST(KalkCosting, PercentagesAgainstNothingAreZeroAndRoundHalfAwayFromZero)
         EXPECT_EQ(s(KalkCosting::percentOf(d(k.a), d(k.p))), k.amount) << k.p << " % of " << k.a;
 }
 
+// An invoice item's figures from exact products: the item value stays unrounded,
+// each rebate and the VAT round half away from zero to the cent, including
+// large amounts whose product falls a hair below a half cent, where binary
+// arithmetic rounds up.
+TEST(FaktFigures, RebatesBaseAndVatRoundTheExactProductHalfAwayFromZero)
+{
+    const struct {
+        const char *cena, *kolicina, *rabat, *hRabat, *procPDV;
+        const char *itemValue, *secondRebate, *base, *vat;
+    } cases[] = {
+        {"100", "4", "20", "2", "18", "400", "8.00", "372", "66.96"},
+        // 833859448.3924 x 27.37 % = 228227331.02499988
+        {"946427.54", "881.06", "0", "27.37", "0", "833859448.3924", "228227331.02", "605632117.3724", "0.00"},
+        {"946427.54", "881.06", "0", "0", "27.37", "833859448.3924", "0.00", "833859448.3924", "228227331.02"},
+        // 4836564105.5298 x 77.67 % = 3756559340.76499566
+        {"6159109.74", "785.27", "0", "0", "77.67", "4836564105.5298", "0.00", "4836564105.5298", "3756559340.76"},
+        // Exactly half a cent, either sign; 0.99 x 0.5 % = 0.00495 stays below it.
+        {"1", "1", "0", "0.5", "0.5", "1", "0.01", "0.99", "0.00"},
+        {"1", "-1", "0", "0.5", "0", "-1", "-0.01", "-0.99", "0.00"},
+        {"2.01", "0.5", "0", "0", "10", "1.005", "0.00", "1.005", "0.10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.cena) + " x " + c.kolicina);
+        const FaktFigures f{d(c.cena), d(c.kolicina), d(c.rabat), d(c.hRabat), d(c.procPDV)};
+        EXPECT_EQ(f.itemValue(), *Decimal::parse(QString::fromLatin1(c.itemValue))) << f.itemValue().toString().toStdString();
+        EXPECT_EQ(s(f.secondRebate()), c.secondRebate);
+        EXPECT_EQ(f.base(), *Decimal::parse(QString::fromLatin1(c.base))) << f.base().toString().toStdString();
+        EXPECT_EQ(s(f.vat()), c.vat);
+    }
+}
+
+TEST(FaktFigures, SharesOfTheUnroundedItemValueAndPricesFromAMarkup)
+{
+    const struct {
+        const char *cena, *kolicina, *amount, *percentage;
+    } shares[] = {
+        {"0.33", "3.33", "0.55", "50.05"}, // of 1.0989, not of 1.10
+        {"946427.54", "881.06", "228227331.02", "27.37"},
+        {"5", "0", "1", "0.00"},
+        {"100", "4", "-20", "-5.00"},
+    };
+    for (const auto &k : shares) {
+        const FaktFigures f{d(k.cena), d(k.kolicina), {}, {}, {}};
+        EXPECT_EQ(s(f.shareOfItemValue(d(k.amount))), k.percentage) << k.amount << " of " << k.cena << " x " << k.kolicina;
+    }
+    const struct {
+        const char *purchase, *pct, *price;
+    } markups[] = {{"100", "25", "125.00"}, {"10.05", "10", "11.06"}, {"0.01", "-50", "0.01"}, {"0.03", "-50", "0.02"}};
+    for (const auto &k : markups)
+        EXPECT_EQ(s(FaktFigures::priceFromMarkup(d(k.purchase), d(k.pct))), k.price) << k.purchase << " + " << k.pct << " %";
+}
+
 TEST(KalkCosting, WhatIsTypedReadsAsAnAmountAndAnythingElseAsZero)
 {
     const struct {
