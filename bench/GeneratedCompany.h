@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // A large trading company for benchmarks, the same on every machine and both
 // engines: the engine computes every row from row numbers (integer arithmetic
@@ -45,4 +46,32 @@ struct GeneratedCompany {
     void create(const QString &connectionString) const;
     // The database holds a company of this size (for benchmarks that reuse one).
     bool isPresent(const QString &connectionString) const;
+};
+
+// The options every benchmark on the generated company takes: --runs N,
+// --dir FOLDER (where the SQLite file and layouts go), --pg CONNECTION and
+// --reuse (keep a company already generated). False on any other argument or a
+// value missing; `runs` keeps its default when not given.
+struct CompanyBenchOptions {
+    int runs = 7;
+    QString dir, pg;
+    bool reuse = false;
+    bool read(const QStringList &args)
+    {
+        for (int i = 1; i < args.size(); ++i) {
+            const QString &a = args.at(i);
+            const bool hasValue = i + 1 < args.size();
+            if (a == QLatin1String("--runs") && hasValue)
+                runs = args.at(++i).toInt();
+            else if (a == QLatin1String("--dir") && hasValue)
+                dir = args.at(++i);
+            else if (a == QLatin1String("--pg") && hasValue)
+                pg = args.at(++i);
+            else if (a == QLatin1String("--reuse"))
+                reuse = true;
+            else
+                return false;
+        }
+        return true;
+    }
 };

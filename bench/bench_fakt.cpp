@@ -175,20 +175,13 @@ int main(int argc, char **argv)
     installApplicationHooks();
     setProgramFormats();
     SetMessageAnswerer([](const ShownMessage &) { return mrOk; });
-    int runs = 5;
-    QString dir, pg;
-    bool reuse = false;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
-            runs = args[++i].toInt();
-        else if (args[i] == QLatin1String("--dir") && i + 1 < args.size())
-            dir = args[++i];
-        else if (args[i] == QLatin1String("--pg") && i + 1 < args.size())
-            pg = args[++i];
-        else if (args[i] == QLatin1String("--reuse"))
-            reuse = true;
-    }
+    CompanyBenchOptions opt;
+    opt.runs = 5;
+    opt.read(app.arguments()); // anything else is ignored here
+    const int runs = opt.runs;
+    const bool reuse = opt.reuse;
+    QString dir = opt.dir;
+    const QString pg = opt.pg;
     QTemporaryDir tmp;
     if (dir.isEmpty())
         dir = tmp.path();

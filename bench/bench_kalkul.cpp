@@ -132,25 +132,15 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Vendrolis"));
     installApplicationHooks();
     setProgramFormats();
-    int runs = 7;
-    QString dir, pg;
-    bool reuse = false;
-    const QStringList args = QApplication::arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (a == QLatin1String("--runs") && i + 1 < args.size())
-            runs = args.at(++i).toInt();
-        else if (a == QLatin1String("--dir") && i + 1 < args.size())
-            dir = args.at(++i);
-        else if (a == QLatin1String("--pg") && i + 1 < args.size())
-            pg = args.at(++i);
-        else if (a == QLatin1String("--reuse"))
-            reuse = true;
-        else {
-            say(QStringLiteral("usage: bench_kalkul [--runs N] [--dir FOLDER] [--pg CONNECTION] [--reuse]"));
-            return 1;
-        }
+    CompanyBenchOptions opt;
+    if (!opt.read(QApplication::arguments())) {
+        say(QStringLiteral("usage: bench_kalkul [--runs N] [--dir FOLDER] [--pg CONNECTION] [--reuse]"));
+        return 1;
     }
+    const int runs = opt.runs;
+    const bool reuse = opt.reuse;
+    QString dir = opt.dir;
+    const QString pg = opt.pg;
     try {
         QTemporaryDir temp;
         if (dir.isEmpty())

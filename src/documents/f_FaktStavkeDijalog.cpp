@@ -141,50 +141,29 @@ TfFaktStavkeDijalog::TfFaktStavkeDijalog(TfrmGrid *owner) : TcDataDialog(owner)
     g->addWidget(caption(QStringLiteral("Naziv artikla:")), r, 0);
     g->addWidget(cbNazivArt, r, 1, 1, 4);
     g->addWidget(lNazivArt, r, 1, 1, 4);
-    ++r;
-    g->addWidget(caption(QStringLiteral("Količina:")), r, 0);
-    g->addWidget(dbedtKolicina, r, 3);
-    ++r;
-    g->addWidget(caption(QStringLiteral("Cena:")), r, 0);
-    g->addWidget(edtCenaProc, r, 1);
-    g->addWidget(new QLabel(QStringLiteral("%"), TabSheet1), r, 2);
-    g->addWidget(dbedtCena, r, 3);
-    ++r;
-    g->addWidget(caption(QStringLiteral("Rabat:")), r, 0);
-    g->addWidget(edtRabatProc, r, 1);
-    g->addWidget(new QLabel(QStringLiteral("%"), TabSheet1), r, 2);
-    g->addWidget(dbedtRabat, r, 3);
-    ++r;
-    g->addWidget(caption(QStringLiteral("Rabat2:")), r, 0);
-    g->addWidget(dbedtRabat2, r, 1);
-    g->addWidget(new QLabel(QStringLiteral("%"), TabSheet1), r, 2);
-    g->addWidget(edtRabat2, r, 3);
-    ++r;
-    g->addWidget(caption(QStringLiteral("PDV:")), r, 0);
-    g->addWidget(dbedtProcPDV, r, 1);
-    g->addWidget(new QLabel(QStringLiteral("%"), TabSheet1), r, 2);
-    g->addWidget(edtPDV, r, 3);
-    ++r;
-    g->addWidget(caption(QStringLiteral("Vrednost:")), r, 0);
-    g->addWidget(lVrednost, r, 3);
-    ++r;
-    g->addWidget(caption(QStringLiteral("Osnovica:")), r, 0);
-    g->addWidget(lOsnovica, r, 3);
-    ++r;
-    g->addWidget(caption(QStringLiteral("Ukupno:")), r, 0);
-    g->addWidget(lUkupno, r, 3);
-    ++r;
-    g->addWidget(caption(QStringLiteral("Sif. art.:")), r, 0);
-    g->addWidget(dbedtSifArt, r, 1);
-    ++r;
-    g->addWidget(caption(QStringLiteral("Ozn. kalk.:")), r, 0);
-    g->addWidget(dbedtKalkOznaka, r, 1);
-    ++r;
-    g->addWidget(caption(QStringLiteral("Broj kalk.:")), r, 0);
-    g->addWidget(dbedtKalkBroj, r, 1);
-    ++r;
-    g->addWidget(caption(QStringLiteral("Rbr. kalk.:")), r, 0);
-    g->addWidget(dbedtKalkRbr, r, 1);
+    // Each row: its caption, the percentage before the field (when it has one), the field.
+    struct InputRow {
+        const char *caption;
+        QWidget *percent;
+        QWidget *field;
+    };
+    const InputRow inputs[] = {
+        {"Količina:", nullptr, dbedtKolicina},  {"Cena:", edtCenaProc, dbedtCena},
+        {"Rabat:", edtRabatProc, dbedtRabat},    {"Rabat2:", dbedtRabat2, edtRabat2},
+        {"PDV:", dbedtProcPDV, edtPDV},          {"Vrednost:", nullptr, lVrednost},
+        {"Osnovica:", nullptr, lOsnovica},       {"Ukupno:", nullptr, lUkupno},
+        {"Sif. art.:", dbedtSifArt, nullptr},    {"Ozn. kalk.:", dbedtKalkOznaka, nullptr},
+        {"Broj kalk.:", dbedtKalkBroj, nullptr}, {"Rbr. kalk.:", dbedtKalkRbr, nullptr}};
+    for (const InputRow &row : inputs) {
+        ++r;
+        g->addWidget(caption(QString::fromUtf8(row.caption)), r, 0);
+        if (row.percent)
+            g->addWidget(row.percent, r, 1);
+        if (row.percent && row.field)
+            g->addWidget(new QLabel(QStringLiteral("%"), TabSheet1), r, 2);
+        if (row.field)
+            g->addWidget(row.field, r, 3);
+    }
     ++r;
     g->addWidget(lNapomena, r, 0, 1, 4);
     const QList<QPair<QString, QLabel *>> lotLabels = {
