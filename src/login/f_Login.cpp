@@ -9,10 +9,12 @@
 #include "f_Pitanjce.h"
 #include "framework/YUDlg.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 #include "data/IniFile.h"
 #include "data/TextMatch.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -185,7 +187,7 @@ void TfLogin::FormCreate()
 
     // A missing picture is reported, but the stored choices are read all the same.
     guarded(this, [this] {
-        const QString file = resourceFolder() + QStringLiteral("Graphics/logo.bmp");
+        const QString file = Paths::picture(QStringLiteral("logo.bmp"));
         const QPixmap logo(file);
         if (logo.isNull())
             throw std::runtime_error(QStringLiteral("Ne mogu da učitam sliku %1").arg(file).toStdString());
@@ -362,7 +364,8 @@ bool TfLogin::cbPosloviDropDown()
     }
     // Left for whoever sets up the server; the password never in the clear.
     guarded(this, [] {
-        const QString file = AppFolder + QStringLiteral("ConSA.txt");
+        const QString file = Paths::adminConnectionDump();
+        QDir().mkpath(QFileInfo(file).absolutePath());
         QSaveFile f(file);
         if (!f.open(QIODevice::WriteOnly) || f.write(Cp1250::encode(maskedConnectionString(AdminConnectionString) + QStringLiteral("\r\n"))) < 0
             || !f.commit())
@@ -588,7 +591,7 @@ void TfLogin::saveSettings()
     settings.setValue(kSection, QStringLiteral("Poslovi"), BusinessLineName);
     settings.save();
 
-    IniFile version(AppFolder + QStringLiteral("Verzija.ini"));
+    IniFile version(Paths::versionFile());
     version.load();
     version.setValue(QStringLiteral("Verzija"), QString::number(ProgramNumber), QStringLiteral(VENDROLIS_VERSION));
     version.save();
