@@ -39,9 +39,10 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# The tools of this check only: the package checker and a keyboard for Xvfb.
+# The tools of this check only: the package checker, a keyboard for Xvfb, and
+# systemd-analyze for the timer.
 need=()
-for p in lintian xdotool; do
+for p in lintian xdotool systemd; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
 done
 if ((${#need[@]})); then
@@ -53,10 +54,10 @@ fi
 log "building the package"
 deb=$(scripts/package.sh | tail -n 1)
 [[ -f $deb ]] || die "no package built"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p' >&2
+dpkg-deb --field "$deb" Package Version Depends >&2
 
 log "lintian"
-lintian --fail-on error --info --display-experimental=no "$deb" >&2 || die "lintian reports errors"
+lintian --fail-on error "$deb" >&2 || die "lintian reports errors"
 
 log "installing $deb with apt"
 "${apt[@]}" install "$deb" >&2 || { "${apt[@]}" update >&2 && "${apt[@]}" install "$deb" >&2; } \
@@ -66,6 +67,12 @@ for f in /usr/bin/vendrolis /usr/bin/vendrolis-db /usr/share/applications/vendro
          /usr/share/man/man1/vendrolis.1.gz /usr/lib/systemd/user/vendrolis-kursna-lista.timer; do
   [[ -e $f ]] || die "$f is not installed"
 done
+# The timer's units as the user's systemd would read them (their command and
+# manual page included); nothing enables them.
+units=(/usr/lib/systemd/user/vendrolis-kursna-lista.timer /usr/lib/systemd/user/vendrolis-kursna-lista.service)
+runtime=$(mktemp -d)
+XDG_RUNTIME_DIR=$runtime systemd-analyze verify --user "${units[@]}" >&2 || die "systemd finds fault with the timer's units"
+rm -rf "$runtime"
 
 if id "$user" >/dev/null 2>&1; then
   "${sudo[@]}" userdel -r -f "$user" >/dev/null 2>&1 || true
@@ -86,18 +93,25 @@ drive() {
   set -euo pipefail
   say() { echo "try-package: $*" >&2; }
   # The newest visible window whose title matches, given the keyboard focus.
+  # With no window manager a program's first window becomes active only when
+  # clicked; `click` does that at its top left corner, where no control is.
   window() {
-    local id
-    for _ in $(seq 100); do
+    local id= _
+    for _ in $(seq 150); do
       id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
       [[ -n $id ]] && break
       sleep 0.2
     done
-    [[ -n $id ]] || { say "no window \"$1\""; xdotool search --onlyvisible --name . getwindowname %@ >&2 || true; return 1; }
+    if [[ -z $id ]]; then
+      say "no window \"$1\"; windows:"
+      xdotool search --onlyvisible --name . getwindowname %@ >&2 || true
+      return 1
+    fi
     xdotool windowfocus --sync "$id"
+    [[ ${2:-} == click ]] && xdotool mousemove --window "$id" 2 2 click 1
     sleep 0.5
   }
-  keys() { xdotool key --delay 80 "$@"; sleep 0.5; }
+  keys() { xdotool key --delay 100 "$@"; sleep 0.5; }
   text() { xdotool type --delay 60 "$1"; sleep 0.3; }
 
   command=$(sed -n 's/^Exec=//p' /usr/share/applications/vendrolis.desktop)
@@ -106,23 +120,23 @@ drive() {
   app=$!
   trap 'kill $app 2>/dev/null || true' EXIT
 
-  say "first start: the embedded server, SQL sign-in"
-  window '^Inicijalizacija servera$'
-  keys Return
-  say "login: user, business line, database"
-  window 'Vendrolis'
+  say "first start: the embedded server (lokalni), SQL sign-in, OK"
+  window '^Inicijalizacija servera$' click
+  keys Tab Tab Return
+  say "login: user, business line, database, U redu"
+  window '^Vendrolis - $'
   text proba
-  keys Tab Tab Tab Tab
+  keys Tab Tab Tab Tab Tab
   text Veleprodaja
   keys Tab
   text Demo
   keys alt+u
   say "main window: documents (F1), invoices (F2)"
-  window 'Vendrolis - Veleprodaja'
+  window '^Vendrolis - Veleprodaja$'
   keys F1
-  sleep 1
+  window '^Unos dokumenata$'
   keys F2
-  sleep 2
+  window '^Izlazni dokumenti$'
   say "print (Ctrl+P), export to PDF (Ctrl+E)"
   keys ctrl+p
   window '^Pregled štampe'
@@ -131,7 +145,7 @@ drive() {
   keys ctrl+a
   text "$HOME/faktura.pdf"
   keys Return
-  for _ in $(seq 100); do
+  for _ in $(seq 150); do
     [[ -s $HOME/faktura.pdf ]] && break
     sleep 0.2
   done
@@ -146,8 +160,10 @@ as_user xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$(declare -f drive); dr
   || die "the program could not be driven to a printed invoice"
 pdf=$home/faktura.pdf
 text=$(pdftotext -layout "$pdf" - 2>/dev/null || true)
-grep -q 'br\.' <<<"$text" || die "the PDF holds no invoice: $(head -c 400 <<<"$text")"
-log "printed: $(grep -m1 'br\.' <<<"$text" | tr -s ' ')"
+for want in 'Faktura br\. F-' 'Kupac:' 'Svega:'; do
+  grep -q "$want" <<<"$text" || die "the PDF holds no invoice (no \"$want\"): $(head -c 400 <<<"$text")"
+done
+log "printed: $(grep -m1 -o 'Faktura br\. [^ ]*' <<<"$text"), $(grep -m1 -o 'Svega: *[0-9.,]*' <<<"$text" | tr -s ' ')"
 [[ -f $home/.local/share/vendrolis/Stampa/StampaFakt.html ]] || die "the print template was not copied for the user"
 grep -q 'BAZA=Demo' "$home/.config/vendrolis/Vendrolis.ini" || die "the login's choices are not in the user's settings"
 
