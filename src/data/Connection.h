@@ -75,6 +75,9 @@ public:
 
     // Test seam: drops the server link as a crash or restart of the server would.
     void simulateConnectionLoss();
+    // Test seam: the text of every statement run from now on is appended to `log`
+    // (nullptr stops it), so a test can see what SQL a call built.
+    void logStatements(QStringList *log) { m_log = log; }
 
 signals:
     void aboutToClose();
@@ -105,6 +108,7 @@ private:
     QElapsedTimer m_running;
     bool m_interrupted = false;
     bool m_resolvingBase = false;
+    QStringList *m_log = nullptr;
     std::unique_ptr<Schema> m_schema;
     struct PgRelation {
         QString name;

@@ -147,10 +147,17 @@ void IniFile::save() const
     } else {
         bytes = Cp1250::encode(text);
     }
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
-        throw std::runtime_error(QStringLiteral("Ne mogu da upišem datoteku %1").arg(m_path).toStdString());
+    WriteOwnerOnlyFile(m_path, bytes);
+}
+
+void WriteOwnerOnlyFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    // The new file takes its mode before anything is in it, whatever the old one had.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || f.write(bytes) < 0 || !f.commit())
+        throw std::runtime_error(QStringLiteral("Ne mogu da upišem datoteku %1").arg(path).toStdString());
 }
 
 IniFile::Section *IniFile::find(const QString &name)

@@ -50,6 +50,11 @@ private:
     std::optional<QStringConverter::Encoding> m_marked;
 };
 
+// Writes a whole file (replacing it in one step, its folder created) that only its
+// owner may read or write: settings hold the administrator's connection string.
+// Throws std::runtime_error naming the file when it cannot.
+void WriteOwnerOnlyFile(const QString &path, const QByteArray &bytes);
+
 namespace Cp1250 {
 QByteArray encode(const QString &s); // '?' for what the page cannot hold
 QString decode(const QByteArray &b);

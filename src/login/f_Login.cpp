@@ -19,7 +19,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -365,11 +364,7 @@ bool TfLogin::cbPosloviDropDown()
     // Left for whoever sets up the server; the password never in the clear.
     guarded(this, [] {
         const QString file = Paths::adminConnectionDump();
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QSaveFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || f.write(Cp1250::encode(maskedConnectionString(AdminConnectionString) + QStringLiteral("\r\n"))) < 0
-            || !f.commit())
-            throw std::runtime_error(QStringLiteral("Ne mogu da upišem datoteku %1").arg(file).toStdString());
+        WriteOwnerOnlyFile(file, Cp1250::encode(maskedConnectionString(AdminConnectionString) + QStringLiteral("\r\n")));
     });
     return false;
 }
@@ -504,6 +499,13 @@ bool TfLogin::attempt()
         cs = ntAuthPrefixFor(server);
     }
     cs += QStringLiteral(";Initial Catalog=") + database + QStringLiteral(";Data Source=") + server;
+    // A server the administrator reaches over TLS is reached so by the user too.
+    if (!local) {
+        const ConnectionString admin = ConnectionString::parse(AdminConnectionString);
+        for (const QString &key : {QStringLiteral("SSL Mode"), QStringLiteral("SSL Root Cert")})
+            if (!admin.value(key).trimmed().isEmpty())
+                cs += QLatin1Char(';') + key + QLatin1Char('=') + admin.value(key).trimmed();
+    }
 
     // The login may read the business tables: checked after every successful open.
     auto hasAccess = [this] {
