@@ -5,6 +5,7 @@
 #include "Schema.h"
 #include "SqliteStatement.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +83,7 @@ QString Connection::sqliteFile(const ConnectionString &cs)
         return QFileInfo(ds).absoluteFilePath();
     QString folder;
     if (ds.isEmpty() || ds.compare(localServerName(), Qt::CaseInsensitive) == 0)
-        folder = AppFolder + QStringLiteral("Baze");
+        folder = Paths::databaseFolder();
     else
         folder = ds;
     if (!catalog.endsWith(QLatin1String(".sqlite"), Qt::CaseInsensitive))

@@ -70,7 +70,7 @@ public:
     Schema &schema();
 
     // The file an embedded database lives in: Data Source "(lokalni)" (or empty)
-    // means AppFolder/Baze; a folder means that folder; a path ending in .sqlite is the file.
+    // means the embedded databases' folder (Paths::databaseFolder()); a folder means that folder; a path ending in .sqlite is the file.
     static QString sqliteFile(const ConnectionString &cs);
 
     // Test seam: drops the server link as a crash or restart of the server would.

@@ -1,8 +1,7 @@
 #include "IniFile.h"
 
-#include "Global.h"
+#include "Paths.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -254,23 +253,12 @@ void IniFile::removeSection(const QString &section)
 
 QString GeometryFile()
 {
-    return AppFolder + QStringLiteral("Vendrolis.ini");
-}
-
-QString settingsFileFor(const QString &programPath)
-{
-    QString base = QFileInfo(programPath).completeBaseName();
-    if (base.isEmpty())
-        base = QStringLiteral("vendrolis");
-    if (base.compare(QFileInfo(GeometryFile()).completeBaseName(), Qt::CaseInsensitive) == 0)
-        return GeometryFile();
-    return AppFolder + base + QStringLiteral(".ini");
+    return Paths::settingsFile();
 }
 
 QString SettingsFile()
 {
-    // Tests and a renamed program read another file.
-    return settingsFileFor(QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString());
+    return Paths::settingsFile();
 }
 
 QString ReadIniString(const QString &section, const QString &key, const QString &def)

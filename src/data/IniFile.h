@@ -62,12 +62,10 @@ QString decode(const QByteArray &b);
 
 // The window-geometry file's routines: each call opens the file, does one read or
 // write and closes it again.
+// The program and vendrolis-db keep one settings file, which also holds the
+// window places (Paths::settingsFile()): one name on every file system.
 QString GeometryFile();
-// The program file's name with ".ini". A program named after the application title
-// uses the geometry file itself, spelled as that one is: one file on every file
-// system, never two names that differ only by case.
 QString SettingsFile();
-QString settingsFileFor(const QString &programPath);
 QString ReadIniString(const QString &section, const QString &key, const QString &def);
 int ReadIniInteger(const QString &section, const QString &key, int def);
 void WriteIniString(const QString &section, const QString &key, const QString &value);

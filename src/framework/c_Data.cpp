@@ -6,6 +6,7 @@
 #include "c_DataDialog.h"
 #include "data/Dataset.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -290,7 +291,7 @@ void TcData::FormCreate()
 void TcData::FormShow()
 {
     TcMain::FormShow();
-    TablesDir = AppFolder + QStringLiteral("Tabele/");
+    TablesDir = Paths::gridLayoutFile(QString());
     Dataset *ds = frmMain->dataset();
     if (LookUpMode && ds && ds->isActive()) {
         if (LookUpKeyValue.isNull() || !LookUpKeyValue.isValid()) {
@@ -529,7 +530,7 @@ void TcData::LookUpOff(Dataset *)
 
 QString TcData::layoutFile(const TfrmGrid *frame) const
 {
-    return AppFolder + QStringLiteral("Tabele/") + objectName() + QLatin1Char('_') + frame->objectName();
+    return Paths::gridLayoutFile(objectName() + QLatin1Char('_') + frame->objectName());
 }
 
 void TcData::saveLayout(const TfrmGrid *frame) const

@@ -9,10 +9,12 @@
 #include "f_Pitanjce.h"
 #include "framework/YUDlg.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 #include "data/IniFile.h"
 #include "data/TextMatch.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -184,7 +186,7 @@ void TfLogin::FormCreate()
 
     // A missing picture is reported, but the stored choices are read all the same.
     guarded(this, [this] {
-        const QString file = resourceFolder() + QStringLiteral("Graphics/logo.bmp");
+        const QString file = Paths::picture(QStringLiteral("logo.bmp"));
         const QPixmap logo(file);
         if (logo.isNull())
             throw std::runtime_error(QStringLiteral("Ne mogu da učitam sliku %1").arg(file).toStdString());
@@ -361,8 +363,8 @@ bool TfLogin::cbPosloviDropDown()
     }
     // Left for whoever sets up the server; the password never in the clear.
     guarded(this, [] {
-        WriteOwnerOnlyFile(AppFolder + QStringLiteral("ConSA.txt"),
-                           Cp1250::encode(maskedConnectionString(AdminConnectionString) + QStringLiteral("\r\n")));
+        const QString file = Paths::adminConnectionDump();
+        WriteOwnerOnlyFile(file, Cp1250::encode(maskedConnectionString(AdminConnectionString) + QStringLiteral("\r\n")));
     });
     return false;
 }
@@ -591,7 +593,7 @@ void TfLogin::saveSettings()
     settings.setValue(kSection, QStringLiteral("Poslovi"), BusinessLineName);
     settings.save();
 
-    IniFile version(AppFolder + QStringLiteral("Verzija.ini"));
+    IniFile version(Paths::versionFile());
     version.load();
     version.setValue(QStringLiteral("Verzija"), QString::number(ProgramNumber), QStringLiteral(VENDROLIS_VERSION));
     version.save();

@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 #include "data/IniFile.h"
 #include "data/Routines.h"
 #include "framework/Screens.h"
@@ -54,7 +55,7 @@ QList<ReportColumn> reportColumns(std::initializer_list<ColumnSpec> specs)
 
 QString ReportLayoutFile(const QString &name)
 {
-    return AppFolder + QStringLiteral("Izvestaji/") + name + QStringLiteral(".ini");
+    return Paths::reportLayoutFolder() + name + QStringLiteral(".ini");
 }
 
 void LoadReportLayout(ReportGrid *grid, const QString &name)
@@ -67,7 +68,7 @@ void LoadReportLayout(ReportGrid *grid, const QString &name)
 
 void SaveReportLayout(const ReportGrid *grid, const QString &name)
 {
-    if (!QDir().mkpath(AppFolder + QStringLiteral("Izvestaji")))
+    if (!QDir().mkpath(Paths::reportLayoutFolder()))
         return;
     try {
         grid->saveLayout(ReportLayoutFile(name));

@@ -61,7 +61,7 @@ public:
     QPushButton *addButton(QAction *action, const QString &objectName);
     // Panel3 under the buttons, for the report's parameters (made on first use).
     QWidget *parameterPanel();
-    QString layoutFile() const; // AppFolder + "Izvestaji/" + the form's name + ".ini"
+    QString layoutFile() const; // Paths::reportLayoutFolder() + the form's name + ".ini"
 
     // Runs a load (close, set parameters, open) under the wait cursor. A failure
     // leaves the grid empty and says why in its place; false then.
@@ -111,7 +111,7 @@ QSplitter *skyBlueSplitter(Qt::Orientation o, int handle, QWidget *parent, const
 QString ReportExportFailureText(const QString &reason);
 // The save dialog, the workbook and its opening, and the one message on failure.
 void ExportReportGrid(QWidget *parent, const ReportGrid *grid, const QString &fileName, const QString &title);
-// A grid's layout file under AppFolder's "Izvestaji" folder, named after `name`.
+// A grid's layout file in the report layouts' folder (Paths), named after `name`.
 QString ReportLayoutFile(const QString &name);
 // Reads it when it is there; a damaged file is a layout lost, nothing more.
 void LoadReportLayout(ReportGrid *grid, const QString &name);

@@ -2,6 +2,7 @@
 
 #include "framework/Guard.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 #include "framework/Screens.h"
 #include "data/DataModules.h"
 #include "f_Katalozi.h"
@@ -30,7 +31,7 @@ TFAbout::TFAbout(QWidget *parent) : QDialog(parent)
     fcImager1 = new QLabel(this);
     fcImager1->setObjectName(QStringLiteral("fcImager1"));
     fcImager1->setAlignment(Qt::AlignCenter);
-    fcImager1->setPixmap(QPixmap(resourceFolder() + QStringLiteral("Graphics/About.png")));
+    fcImager1->setPixmap(QPixmap(Paths::picture(QStringLiteral("About.png"))));
     fcImager1->installEventFilter(this);
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);

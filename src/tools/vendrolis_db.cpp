@@ -6,6 +6,7 @@
 #include "data/DatabaseSetup.h"
 #include "data/DbError.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 #include "data/Procedures.h"
 #include "online/ExchangeRates.h"
 #include "online/InternetSettings.h"
@@ -35,7 +36,9 @@ int usage(QTextStream &err)
            "logičke vrednosti 1/0, vrednost koje nema kao prazno polje; izostavljen parametar nema vrednost.\n"
            "kursna-lista upisuje danasnji kurs sa kursne liste NBS i ispisuje red po valuti:\n"
            "  sifra, naziv i kurs, razdvojeni tabulatorom. Adresu liste cita iz odeljka [Internet]\n"
-           "  programske datoteke podesavanja (vendrolis.ini pored programa) ili iz --ini datoteke.\n";
+           "  datoteke podesavanja koju koristi i program (Vendrolis.ini: pored programa koji se\n"
+           "  pokrece iz svog foldera, a za instaliran program ~/.config/vendrolis/Vendrolis.ini)\n"
+           "  ili iz --ini datoteke.\n";
     err.flush();
     return 2;
 }
@@ -164,8 +167,8 @@ int call(const QStringList &args, QTextStream &out, QTextStream &err)
 int exchangeRates(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QString cs;
-    // The desktop program's settings file beside this tool, unless another is named.
-    QString ini = AppFolder + QStringLiteral("vendrolis.ini");
+    // The settings file the desktop program uses, unless another is named.
+    QString ini = Paths::settingsFile();
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (a == QLatin1String("--ini") && i + 1 < args.size())

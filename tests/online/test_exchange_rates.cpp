@@ -2,12 +2,18 @@
 // pages of the list's shape, stored on both engines; and vendrolis-db kursna-lista.
 #include "common/HttpFixture.h"
 #include "common/TestDatabase.h"
+#include "common/ScopedEnv.h"
 #include "data/IniFile.h"
+#include "data/Paths.h"
 #include "data/RowStore.h"
 #include "online/ExchangeRates.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace {
@@ -354,10 +360,12 @@ struct ToolRun {
     QString out, err;
 };
 
-ToolRun tool(const QStringList &args)
+ToolRun tool(const QStringList &args, const QString &program = QStringLiteral(VENDROLIS_BIN_DIR "/vendrolis-db"),
+             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
-    p.start(QStringLiteral(VENDROLIS_BIN_DIR "/vendrolis-db"), args);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
     ToolRun r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -417,6 +425,59 @@ TEST_P(ExchangeRates, TheCommandLineToolStoresTodaysListAndSaysWhatFailed)
 
     r = tool({QStringLiteral("kursna-lista")});
     EXPECT_EQ(r.exitCode, 2);
+}
+
+TEST_P(ExchangeRates, TheToolReadsTheProgramsOneSettingsFileAndTheOldNameOnce)
+{
+    // The tool installed as a package puts it: no shipped files beside it, so
+    // both it and the program keep their settings in the user's config folder.
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("usr/bin"));
+    const QString installed = bin + QStringLiteral("/vendrolis-db");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VENDROLIS_BIN_DIR "/vendrolis-db"), installed));
+    const QString home = root.filePath(QStringLiteral("home"));
+    const QString config = home + QStringLiteral("/.config");
+    ScopedEnv homeEnv("HOME", home), configEnv("XDG_CONFIG_HOME", config),
+        dataEnv("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+    Paths::set(Paths::decide(bin));
+    struct Restore {
+        ~Restore() { Paths::set(Paths::Folders()); }
+    } restore;
+    ASSERT_TRUE(Paths::current().installed);
+    const QString settings = config + QStringLiteral("/vendrolis/Vendrolis.ini");
+    ASSERT_EQ(SettingsFile().toStdString(), settings.toStdString());
+    const QStringList args{QStringLiteral("kursna-lista"), db().connectionString()};
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    server.serve(kListPath, utf8Page(ratePage(currencies(12))));
+
+    // The address set where the tool used to read it, beside the program's own choices.
+    IniFile old(config + QStringLiteral("/vendrolis/vendrolis.ini"));
+    old.setValue(QStringLiteral("Internet"), QStringLiteral("KursnaLista"), server.base());
+    old.save();
+    WriteIniString(QStringLiteral("SQL_SERVER"), QStringLiteral("SERVER"), QStringLiteral("(lokalni)"));
+    ToolRun r = tool(args, installed, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(old.path()));
+    // The program reads the address from the one file now, its own choices kept.
+    EXPECT_EQ(InternetSettings::load().exchangeRateHost, server.base());
+    EXPECT_EQ(ReadIniString(QStringLiteral("SQL_SERVER"), QStringLiteral("SERVER"), QString()), QStringLiteral("(lokalni)"));
+
+    // What the program's file says next is what the tool does: the old file is
+    // not read again. A closed port first, then the server again.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    WriteIniString(QStringLiteral("Internet"), QStringLiteral("KursnaLista"), nowhere);
+    r = tool(args, installed, env);
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_EQ(server.requests().size(), 1);
+    WriteIniString(QStringLiteral("Internet"), QStringLiteral("KursnaLista"), server.base());
+    r = tool(args, installed, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(server.requests().size(), 2);
 }
 
 VENDROLIS_BOTH_ENGINES(ExchangeRates);
