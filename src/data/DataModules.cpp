@@ -142,7 +142,9 @@ TdmPodaci::TdmPodaci(QObject *parent) : TcDataModule(QStringLiteral("dmPodaci"),
                        {QStringLiteral("SumOsnovica"), QStringLiteral("Suma osnovice")},
                        {QStringLiteral("SumUplate"), QStringLiteral("Suma uplata")},
                        {QStringLiteral("SumaHRabatVr"), QStringLiteral("Suma HRabat vr.")},
-                       {QStringLiteral("SumMarza"), QStringLiteral("Suma marže")}});
+                       {QStringLiteral("SumMarza"), QStringLiteral("Suma marže")},
+                       {QStringLiteral("SumUkupno"), QStringLiteral("Ukupno sa PDV")},
+                       {QStringLiteral("SumDug"), QStringLiteral("Dug")}});
     adsFaktStav = list(QStringLiteral("adsFaktStav"), QStringLiteral("FaktStavLista"), QStringLiteral("_FaktStav"),
                        QStringLiteral("Oznaka;Broj;Rbr"));
     computed(adsFaktStav, {{QStringLiteral("Vrednost"), QStringLiteral("Vrednost")},
@@ -160,6 +162,7 @@ TdmPodaci::TdmPodaci(QObject *parent) : TcDataModule(QStringLiteral("dmPodaci"),
     spKolicina = proc(QStringLiteral("spKolicina"), QStringLiteral("sp_Kolicina"));
     adsFaktUplate = list(QStringLiteral("adsFaktUplate"), QStringLiteral("FaktUplateLista"), QStringLiteral("_FaktUplate"),
                          QStringLiteral("Oznaka;Broj;Rbr"));
+    computed(adsFaktUplate, {{QStringLiteral("Dug"), QStringLiteral("Preostali dug")}});
     spHRabatUpdate = proc(QStringLiteral("spHRabatUpdate"), QStringLiteral("sp_HRabatUpdate"));
     spStampaFakt = proc(QStringLiteral("spStampaFakt"), QStringLiteral("sp_StampaFakt"));
     spStampaFaktStav = proc(QStringLiteral("spStampaFaktStav"), QStringLiteral("sp_StampaFaktStav"));

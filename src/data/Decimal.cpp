@@ -198,6 +198,70 @@ Decimal Decimal::operator*(const Decimal &o) const
     return Decimal(qint64(p), s);
 }
 
+namespace {
+
+__int128 pow10wide(int n)
+{
+    if (n < 0 || n > 38)
+        throw std::overflow_error("decimal overflow");
+    __int128 p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// n x 10^e without leaving the 128 bits.
+__int128 scaledUp(__int128 n, int e)
+{
+    const __int128 p = pow10wide(e);
+    const __int128 limit = (__int128(1) << 126) / p;
+    if (n > limit || n < -limit)
+        throw std::overflow_error("decimal overflow");
+    return n * p;
+}
+
+// n / d rounded half away from zero; d is not 0.
+qint64 roundedQuotient(__int128 n, __int128 d)
+{
+    __int128 q = n / d;
+    const __int128 r = n % d;
+    const __int128 absR = r < 0 ? -r : r, absD = d < 0 ? -d : d;
+    if (2 * absR >= absD)
+        q += ((n < 0) != (d < 0)) ? -1 : 1;
+    if (q > std::numeric_limits<qint64>::max() || q < -std::numeric_limits<qint64>::max())
+        throw std::overflow_error("decimal overflow");
+    return qint64(q);
+}
+
+// (n x 10^-ns) / (d x 10^-ds) in units of 10^-scale.
+qint64 ratio(__int128 n, int ns, __int128 d, int ds, int scale)
+{
+    const int e = scale + ds - ns;
+    return e >= 0 ? roundedQuotient(scaledUp(n, e), d) : roundedQuotient(n, scaledUp(d, -e));
+}
+
+} // namespace
+
+std::optional<Decimal> Decimal::dividedBy(const Decimal &divisor, int scale) const
+{
+    if (divisor.m_units == 0)
+        return std::nullopt;
+    return Decimal(ratio(m_units, m_scale, divisor.m_units, divisor.m_scale, scale), scale);
+}
+
+Decimal Decimal::percent(const Decimal &p, int scale) const
+{
+    // this x p is exact at s1 + s2 places; over 100 two more.
+    return Decimal(ratio(__int128(m_units) * p.m_units, m_scale + p.m_scale + 2, 1, 0, scale), scale);
+}
+
+Decimal Decimal::percentageOf(const Decimal &whole, int scale) const
+{
+    if (whole.m_units == 0)
+        return Decimal(0, scale);
+    return Decimal(ratio(__int128(m_units) * 100, m_scale, whole.m_units, whole.m_scale, scale), scale);
+}
+
 bool Decimal::operator==(const Decimal &o) const
 {
     const int s = std::max(m_scale, o.m_scale);

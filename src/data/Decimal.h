@@ -37,6 +37,14 @@ public:
     Decimal operator-() const { return Decimal(-m_units, m_scale); }
     // Exact product with scale s1+s2 (caller rescales).
     Decimal operator*(const Decimal &o) const;
+    // The exact quotient rounded half away from zero to `scale` places; no value
+    // for a zero divisor, as the SQL divide() gives none.
+    std::optional<Decimal> dividedBy(const Decimal &divisor, int scale) const;
+    // p percent of this value (this x p / 100), rounded to `scale` places.
+    Decimal percent(const Decimal &p, int scale) const;
+    // This value as a percentage of `whole` (this x 100 / whole) to `scale`
+    // places; 0 when `whole` is 0.
+    Decimal percentageOf(const Decimal &whole, int scale) const;
     bool operator==(const Decimal &o) const;
     bool operator<(const Decimal &o) const;
     bool operator!=(const Decimal &o) const { return !(*this == o); }

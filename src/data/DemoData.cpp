@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Decimal.h"
+#include "InvoiceRule.h"
 
 #include <QDate>
 #include <QHash>
@@ -41,8 +42,8 @@ private:
     std::mt19937 m_g;
 };
 
-// a * b / d rounded half up; every demo amount is positive.
-qint64 mulDiv(qint64 a, qint64 b, qint64 d) { return (a * b + d / 2) / d; }
+// a * b / d rounded half away from zero (d is never 0).
+qint64 mulDiv(qint64 a, qint64 b, qint64 d) { return (Decimal(a, 0) * Decimal(b, 0)).dividedBy(Decimal(d, 0), 0)->units(); }
 
 QVariant dec(qint64 units, int scale) { return QVariant::fromValue(Decimal(units, scale)); }
 QVariant money(qint64 paras) { return dec(paras, 2); }
@@ -717,7 +718,8 @@ void DemoCompany::invoices()
                               {QStringLiteral("TipPosla"), line},
                               {QStringLiteral("Radnik"), m_rng.between(1, 5)}});
 
-        qint64 total = 0;
+        // What the invoice prints, by the invoice rule every screen and report reads.
+        InvoiceTotals printed;
         int rbr = 0;
         for (size_t k : chosen) {
             Lot &lot = m_lots[k];
@@ -734,9 +736,7 @@ void DemoCompany::invoices()
             const qint64 gross = mulDiv(price, qty, 100);
             const qint64 rabat = m_rng.chance(60) ? 0 : mulDiv(gross, m_rng.between(1, 5), 100);
             const int vat = vatOn(a.tariff, day);
-            const qint64 net = gross - rabat;
-            const qint64 base = net - mulDiv(net, hrabat, 100);
-            total += base + mulDiv(base, vat, 100);
+            printed.add(InvoiceItem{Decimal(price, 2), Decimal(qty, 2), Decimal(rabat, 2), Decimal(hrabat, 0), Decimal(vat, 0)});
 
             insert(m_c, "_FaktStav", {{QStringLiteral("Oznaka"), oznaka},
                                       {QStringLiteral("Broj"), number},
@@ -753,11 +753,12 @@ void DemoCompany::invoices()
                                       {QStringLiteral("KalkRbr"), lot.rbr}});
         }
         if (m_rng.chance(67))
-            payments(oznaka, number, day, total);
+            payments(oznaka, number, day, printed.total.rescaled(2).units());
     }
 }
 
-// One to three payments, in full or in part, never past the demo's today.
+// One to three payments, never past the demo's today: in full (their sum is
+// exactly the printed total) or in part, never more.
 void DemoCompany::payments(int oznaka, int broj, QDate invoiced, qint64 total)
 {
     const int count = m_rng.between(1, 3);

@@ -1,5 +1,6 @@
 #include "DocumentProcedures.h"
 
+#include "InvoiceRule.h"
 #include "Procedures.h"
 
 namespace {
@@ -50,10 +51,11 @@ const QString IssuedByLot = QStringLiteral(
 // The rate of the receipt's currency on the receipt's invoice date, what its lots
 // were bought at: looked up once a receipt (the grouping keeps both engines from
 // looking it up again for every lot).
-const QString PurchaseRates = QStringLiteral(
-    " LEFT JOIN (SELECT k2.Oznaka, k2.Broj, (SELECT v.Iznos FROM _ValutaDatum v WHERE v.SifDev = k2.SifDev "
-    "AND v.VaziOd <= k2.DatFakture ORDER BY v.VaziOd DESC LIMIT 1) AS Kurs FROM _Kalkul k2 WHERE k2.SifDev IS NOT NULL "
-    "GROUP BY k2.Oznaka, k2.Broj, k2.SifDev, k2.DatFakture) kr ON kr.Oznaka = ks.Oznaka AND kr.Broj = ks.Broj");
+const QString PurchaseRates = QStringLiteral(" LEFT JOIN (SELECT k2.Oznaka, k2.Broj, ")
+                              + InvoiceSql::rateOn(QStringLiteral("k2.SifDev"), QStringLiteral("k2.DatFakture"))
+                              + QStringLiteral(" AS Kurs FROM _Kalkul k2 WHERE k2.SifDev IS NOT NULL "
+                                               "GROUP BY k2.Oznaka, k2.Broj, k2.SifDev, k2.DatFakture) kr "
+                                               "ON kr.Oznaka = ks.Oznaka AND kr.Broj = ks.Broj");
 
 struct LotList {
     QString columns; // the select list; {Stanje} stands for the lot's stock, kr.Kurs is its rate
@@ -132,7 +134,7 @@ void spNaStanjuArtikal(Connection &c, const QVariantMap &p, RowStore &out)
         "vd.Naziv AS NazivDokumenta, vd.Ulaz, p.Naziv AS NazivPartnera, po.Naziv AS NazivPosla, a.Posao, "
         "mg.Naziv AS NazivMagacina, ks.Oznaka, ks.Broj, ks.Rbr, ks.RokTrajanja, {Stanje} AS Kolicina, "
         "k.IntDok, k.KontaktOsoba, k.Odeljenje, k.DatFakture, k.DatKalkul, k.DatValute, k.SifDev, k.Napomena, k.Magacin, "
-        "k.TipPosla, p.Mesto, p.Pib, p.Adresa, p.HRabat, ks.FaktCena - ks.Rabat + ks.ZavTros AS NabCena");
+        "k.TipPosla, p.Mesto, p.Pib, p.Adresa, p.HRabat, ") + InvoiceSql::purchasePrice(QStringLiteral("ks")) + QStringLiteral(" AS NabCena");
     l.types = {{QStringLiteral("Kolicina"), decimal(2)}, {QStringLiteral("NabCena"), decimal(2)}};
     selectLots(c, p, l, out);
 }
@@ -194,43 +196,41 @@ void spStampaFakt(Connection &c, const QVariantMap &p, RowStore &out)
         out.info(pib).name = QStringLiteral("PIB");
 }
 
-// The item list's computed columns, per item.
-const QString ItemFigures = QStringLiteral(
-    "s.Cena * s.Kolicina AS Vrednost, "
-    "COALESCE(divide(s.Rabat * 100, s.Cena * s.Kolicina), 0) AS RabatProc, "
-    "divide(COALESCE(s.Rabat, 0), s.Kolicina) AS RabatPoj, "
-    "divide(COALESCE(s.Cena * s.Kolicina * s.HRabat, 0), 100) AS HRabatVr, "
-    "divide(s.Cena * s.HRabat, 100) AS HRabatPoj, "
-    "s.Cena * s.Kolicina - s.Rabat - divide(s.Cena * s.Kolicina * s.HRabat, 100) AS Osnovica, "
-    "divide((s.Cena * s.Kolicina - COALESCE(s.Rabat, 0)) * COALESCE(s.ProcPDV, 0), s.Kolicina * 100) AS Porez, "
-    "divide((s.Cena * s.Kolicina - COALESCE(s.Rabat, 0)) * (100 + COALESCE(s.ProcPDV, 0)), s.Kolicina * 100) AS CenaSaPDV, "
-    "divide((s.Cena * s.Kolicina - COALESCE(s.Rabat, 0)) * (100 + COALESCE(s.ProcPDV, 0)) * s.Kolicina, s.Kolicina * 100) "
-    "AS UkupnoSaPDV");
+// The item list's computed columns, per item: the invoice rule's base, VAT and
+// total, the VAT and the total per unit.
+QString itemFigures()
+{
+    const QString s = QStringLiteral("s");
+    return QStringLiteral("%1 AS Vrednost, "
+                          "COALESCE(divide(s.Rabat * 100, %1), 0) AS RabatProc, "
+                          "divide(COALESCE(s.Rabat, 0), s.Kolicina) AS RabatPoj, "
+                          "COALESCE(%2, 0) AS HRabatVr, "
+                          "divide(s.Cena * s.HRabat, 100) AS HRabatPoj, "
+                          "%3 AS Osnovica, %4 AS Porez, %5 AS CenaSaPDV, %6 AS UkupnoSaPDV")
+        .arg(InvoiceSql::value(s), InvoiceSql::secondRebate(s), InvoiceSql::base(s),
+             InvoiceSql::perUnit(InvoiceSql::vat(s), s), InvoiceSql::perUnit(InvoiceSql::total(s), s), InvoiceSql::total(s));
+}
 
-// The printed invoice adds up: every row's figures are rounded to the cent and
-// its total is its base plus its VAT, so "Svega" is "Ukupno" plus the VAT sums.
-// A row without a second rebate prints the item list's figures (its VAT being
-// its total less its base); a row with one prints the item dialog's, where both
-// rebates come off before VAT: VAT on the base, the net price the base per unit.
-const QString PrintItems =
-    QStringLiteral(
-        "SELECT Oznaka, Broj, Rbr, InvBroj, Naziv, Kolicina, Cena, Rabat, CenaNeto, "
-        "CASE WHEN HRabat = 0 THEN ListPorez ELSE round_money(divide(PorezUkupan, Kolicina)) END AS Porez, "
-        "CASE WHEN HRabat = 0 THEN ListCenaSaPDV ELSE round_money(divide(Osnovica + PorezUkupan, Kolicina)) END AS CenaSaPDV, "
-        "Osnovica + PorezUkupan AS UkupnoSaPDV, RabatProc, Osnovica, ProcPDV, PorezUkupan, JedMere, "
-        "CASE WHEN ProcPDV = 18 THEN PorezUkupan ELSE 0 END AS Porez18, "
-        "CASE WHEN ProcPDV = 8 THEN PorezUkupan ELSE 0 END AS Porez8 "
-        "FROM (SELECT r.*, CASE WHEN r.HRabat = 0 THEN r.ListUkupno - r.Osnovica "
-        "                  ELSE round_money(divide(r.Osnovica * COALESCE(r.ProcPDV, 0), 100)) END AS PorezUkupan "
-        "      FROM (SELECT i.Oznaka, i.Broj, i.Rbr, i.InvBroj, i.NazivArtikla AS Naziv, i.Kolicina, i.Cena, i.Rabat, i.HRabat, "
-        "                   i.ProcPDV, i.JedMere, round_money(i.RabatProc) AS RabatProc, round_money(i.Osnovica) AS Osnovica, "
-        "                   round_money(divide(i.Osnovica, i.Kolicina)) AS CenaNeto, round_money(i.Porez) AS ListPorez, "
-        "                   round_money(i.CenaSaPDV) AS ListCenaSaPDV, round_money(i.UkupnoSaPDV) AS ListUkupno "
-        "            FROM (SELECT s.*, a.Naziv AS NazivArtikla, a.InvBroj, a.JedMere, ")
-    + ItemFigures
-    + QStringLiteral(" FROM _FaktStav s INNER JOIN _Artikli a ON a.Sifra = s.SifArt "
-                     "WHERE s.Oznaka = CAST(:Oznaka AS INTEGER) AND s.Broj = CAST(:Broj AS INTEGER)) i) r) t "
-                     "ORDER BY Rbr");
+// The printed items: each row's base, VAT and total by the invoice rule, so
+// "Ukupno" (the bases) plus the VAT lines is "Svega" to the cent; the VAT and
+// the price with it per unit are those amounts over the quantity, the net price
+// the exact base over it.
+QString printItems()
+{
+    const QString s = QStringLiteral("s");
+    const QString vat = InvoiceSql::vat(s);
+    return QStringLiteral("SELECT s.Oznaka, s.Broj, s.Rbr, a.InvBroj, a.Naziv, s.Kolicina, s.Cena, s.Rabat, %1 AS CenaNeto, "
+                          "%2 AS Porez, %3 AS CenaSaPDV, %4 AS UkupnoSaPDV, "
+                          "round_money(COALESCE(divide(s.Rabat * 100, %5), 0)) AS RabatProc, %6 AS Osnovica, s.ProcPDV, "
+                          "%7 AS PorezUkupan, a.JedMere, "
+                          "CASE WHEN s.ProcPDV = 18 THEN %7 ELSE 0 END AS Porez18, "
+                          "CASE WHEN s.ProcPDV = 8 THEN %7 ELSE 0 END AS Porez8 "
+                          "FROM _FaktStav s INNER JOIN _Artikli a ON a.Sifra = s.SifArt "
+                          "WHERE s.Oznaka = CAST(:Oznaka AS INTEGER) AND s.Broj = CAST(:Broj AS INTEGER) "
+                          "ORDER BY s.Rbr")
+        .arg(InvoiceSql::netPrice(s), InvoiceSql::perUnit(vat, s),
+             InvoiceSql::perUnit(InvoiceSql::total(s), s), InvoiceSql::total(s), InvoiceSql::value(s), InvoiceSql::base(s), vat);
+}
 
 // A detail list: both of the header's @Oznaka and @Broj given, that header's rows;
 // neither given, every row, for a dataset that follows its master and narrows
@@ -293,31 +293,33 @@ void registerLists()
                               .param(QStringLiteral("@Broj"), integer));
 
     // Invoices of a business line with their running totals. The sums over the
-    // items are taken in one pass grouped by invoice; the base and the margin
-    // follow from them (the sum of the bases is the value less both rebates,
-    // the margin the sum of the bases less the lots' purchase prices), and a
-    // narrowed list (one invoice refreshed) groups that invoice's items only.
-    // An item's factors are never missing (the columns are NOT NULL), so the sum
-    // of second rebates needs no default; over no items every sum but the
-    // payments' has no value. The screen orders the rows: a server-side sort of
-    // 50 000 wide rows cost PostgreSQL a fifth of the time.
+    // items are taken in one pass grouped by invoice, and a narrowed list (one
+    // invoice refreshed) groups that invoice's items only. The base and the total
+    // with VAT are the sums of the items' rounded figures, as the invoice prints
+    // them; the margin is over the items whose lot is still there (their bases
+    // less the lots' purchase prices); what is owed is the total less the
+    // payments. An item's factors are never missing (the columns are NOT NULL),
+    // so the sum of second rebates needs no default; over no items every sum but
+    // the payments' and the debt has no value. After the list's own columns come
+    // the total with VAT and the debt. The screen orders the rows: a server-side
+    // sort of 50 000 wide rows cost PostgreSQL a fifth of the time.
+    const QString s = QStringLiteral("s");
+    const QString paid = QStringLiteral("(SELECT COALESCE(SUM(u.Iznos), 0) FROM _FaktUplate u WHERE u.Oznaka = g.Oznaka AND u.Broj = g.Broj)");
     Procedure faktLista = Procedure::query(
         QStringLiteral("FaktLista"),
         QStringLiteral(
             "SELECT g.Oznaka, g.Broj, g.Partner, g.IntDok, g.KontaktOsoba, g.Odeljenje, g.DatFakture, g.DatValute, g.Napomena, "
             "g.Magacin, g.TipPosla, g.Radnik, "
             "p.Naziv AS NazivPartnera, m.Naziv AS NazivMagacina, r.Naziv AS NazivRadnika, "
-            "g.SumCena, g.SumKolicina, g.SumVrednost, g.SumRabat, "
-            "g.SumVrednost - g.SumRabat - g.SumaHRabatVr AS SumOsnovica, "
-            "(SELECT COALESCE(SUM(u.Iznos), 0) FROM _FaktUplate u WHERE u.Oznaka = g.Oznaka AND u.Broj = g.Broj) AS SumUplate, "
-            "g.SumaHRabatVr, "
-            "g.SumVrednost - g.SumRabat - g.SumaHRabatVr - g.SumNabavno AS SumMarza "
+            "g.SumCena, g.SumKolicina, g.SumVrednost, g.SumRabat, g.SumOsnovica, %1 AS SumUplate, g.SumaHRabatVr, g.SumMarza, "
+            "g.SumUkupno, COALESCE(g.SumUkupno, 0) - %1 AS SumDug "
             "FROM (SELECT f.Oznaka, f.Broj, f.Partner, f.IntDok, f.KontaktOsoba, f.Odeljenje, f.DatFakture, f.DatValute, "
             "             f.Napomena, f.Magacin, f.TipPosla, f.Radnik, "
             "             AVG(s.Cena) AS SumCena, SUM(s.Kolicina) AS SumKolicina, SUM(s.Kolicina * s.Cena) AS SumVrednost, "
             "             SUM(s.Rabat) AS SumRabat, "
             "             divide(SUM(s.Cena * s.Kolicina * s.HRabat), 100) AS SumaHRabatVr, "
-            "             SUM((k.FaktCena - k.Rabat + k.ZavTros) * s.Kolicina) AS SumNabavno "
+            "             SUM(%2) AS SumOsnovica, SUM(%3) AS SumUkupno, "
+            "             SUM(CASE WHEN k.Oznaka IS NOT NULL THEN %2 - %4 * s.Kolicina END) AS SumMarza "
             "      FROM _Fakt f "
             "      LEFT JOIN _FaktStav s ON s.Oznaka = f.Oznaka AND s.Broj = f.Broj "
             "      LEFT JOIN _KalkulStav k ON k.Oznaka = s.KalkOznaka AND k.Broj = s.KalkBroj AND k.Rbr = s.KalkRbr "
@@ -325,15 +327,17 @@ void registerLists()
             "      GROUP BY f.Oznaka, f.Broj) g "
             "LEFT JOIN _Partner p ON p.Sifra = g.Partner "
             "LEFT JOIN _Magacin m ON m.Sifra = g.Magacin "
-            "LEFT JOIN _Radnici r ON r.Sifra = g.Radnik"));
+            "LEFT JOIN _Radnici r ON r.Sifra = g.Radnik")
+            .arg(paid, InvoiceSql::base(s), InvoiceSql::total(s), InvoiceSql::purchasePrice(QStringLiteral("k"))));
     faktLista.param(QStringLiteral("@TipPosla"), integer).key(QStringLiteral("Oznaka;Broj"));
     ProcedureCatalog::add(decimals(faktLista, {QStringLiteral("SumCena"), QStringLiteral("SumKolicina"), QStringLiteral("SumVrednost"),
                                                QStringLiteral("SumRabat"), QStringLiteral("SumOsnovica"), QStringLiteral("SumUplate"),
-                                               QStringLiteral("SumaHRabatVr"), QStringLiteral("SumMarza")}));
+                                               QStringLiteral("SumaHRabatVr"), QStringLiteral("SumMarza"), QStringLiteral("SumUkupno"),
+                                               QStringLiteral("SumDug")}));
 
     // Items of an invoice with their figures. A division by a zero quantity has no value.
     Procedure faktStav = Procedure::query(QStringLiteral("FaktStavLista"),
-                                          QStringLiteral("SELECT s.*, a.Naziv AS NazivArtikla, a.InvBroj, a.KatBroj, ") + ItemFigures
+                                          QStringLiteral("SELECT s.*, a.Naziv AS NazivArtikla, a.InvBroj, a.KatBroj, ") + itemFigures()
                                               + QStringLiteral(" FROM _FaktStav s CROSS JOIN _Artikli a WHERE a.Sifra = s.SifArt AND ")
                                               + headerRows(QStringLiteral("s"))
                                               + QStringLiteral(" ORDER BY s.Oznaka, s.Broj, s.Rbr"));
@@ -342,13 +346,21 @@ void registerLists()
                                               QStringLiteral("HRabatVr"), QStringLiteral("HRabatPoj"), QStringLiteral("Osnovica"),
                                               QStringLiteral("Porez"), QStringLiteral("CenaSaPDV"), QStringLiteral("UkupnoSaPDV")}));
 
-    // Payments of an invoice.
+    // Payments of an invoice, each with what the invoice still owed once it and
+    // the payments numbered before it were made (the invoice's total with VAT by
+    // the invoice rule less them).
     ProcedureCatalog::add(Procedure::query(QStringLiteral("FaktUplateLista"),
-                                           QStringLiteral("SELECT u.* FROM _FaktUplate u WHERE ") + headerRows(QStringLiteral("u"))
-                                               + QStringLiteral(" ORDER BY u.Oznaka, u.Broj, u.Rbr"))
+                                           QStringLiteral("SELECT u.*, COALESCE((SELECT SUM(%1) FROM _FaktStav s "
+                                                          "WHERE s.Oznaka = u.Oznaka AND s.Broj = u.Broj), 0) "
+                                                          "- (SELECT SUM(COALESCE(p.Iznos, 0)) FROM _FaktUplate p "
+                                                          "WHERE p.Oznaka = u.Oznaka AND p.Broj = u.Broj AND p.Rbr <= u.Rbr) AS Dug "
+                                                          "FROM _FaktUplate u WHERE ")
+                                                   .arg(InvoiceSql::total(QStringLiteral("s")))
+                                               + headerRows(QStringLiteral("u")) + QStringLiteral(" ORDER BY u.Oznaka, u.Broj, u.Rbr"))
                               .param(QStringLiteral("@Oznaka"), integer)
                               .param(QStringLiteral("@Broj"), integer)
-                              .key(QStringLiteral("Oznaka;Broj;Rbr")));
+                              .key(QStringLiteral("Oznaka;Broj;Rbr"))
+                              .column(QStringLiteral("Dug"), FieldType::Decimal, 18, 2));
 }
 
 void registerStock()
@@ -393,12 +405,16 @@ void registerStock()
                                                           "WHERE ks.SifArt = CAST(:SifArt AS INTEGER) "
                                                           "ORDER BY k.DatFakture ASC NULLS FIRST, ks.Oznaka, ks.Broj, ks.Rbr"))
                               .param(QStringLiteral("@SifArt"), integer));
+    // The rate of a date: the newest row up to it that has one, the user's Iznos
+    // or, where none was typed, the bank's NBS (what the rate download writes).
     ProcedureCatalog::add(Procedure::query(QStringLiteral("sp_Valuta"),
-                                           QStringLiteral("SELECT SifDev, VaziOd, Iznos, JedMere FROM _ValutaDatum "
-                                                          "WHERE SifDev = CAST(:SifDev AS VARCHAR(3)) AND VaziOd <= CAST(:datum AS DATE) "
-                                                          "ORDER BY VaziOd DESC LIMIT 1"))
+                                           QStringLiteral("SELECT v.SifDev, v.VaziOd, %1 AS Iznos, v.JedMere FROM _ValutaDatum v "
+                                                          "WHERE v.SifDev = CAST(:SifDev AS VARCHAR(3)) AND v.VaziOd <= CAST(:datum AS DATE) "
+                                                          "AND %1 IS NOT NULL ORDER BY v.VaziOd DESC LIMIT 1")
+                                               .arg(InvoiceSql::rate(QStringLiteral("v"))))
                               .param(QStringLiteral("@SifDev"), FieldType::Text, 3)
-                              .param(QStringLiteral("@datum"), FieldType::DateTime));
+                              .param(QStringLiteral("@datum"), FieldType::DateTime)
+                              .column(QStringLiteral("Iznos"), FieldType::Decimal, 18, 3));
 }
 
 void registerInvoiceTools()
@@ -414,7 +430,7 @@ void registerInvoiceTools()
     ProcedureCatalog::add(Procedure::code(QStringLiteral("sp_StampaFakt"), spStampaFakt)
                               .param(QStringLiteral("@Oznaka"), integer)
                               .param(QStringLiteral("@Broj"), integer));
-    Procedure items = Procedure::query(QStringLiteral("sp_StampaFaktStav"), PrintItems);
+    Procedure items = Procedure::query(QStringLiteral("sp_StampaFaktStav"), printItems());
     items.param(QStringLiteral("@Oznaka"), integer).param(QStringLiteral("@Broj"), integer).key(QStringLiteral("Oznaka;Broj;Rbr"));
     ProcedureCatalog::add(decimals(items, {QStringLiteral("CenaNeto"), QStringLiteral("Porez"), QStringLiteral("CenaSaPDV"),
                                            QStringLiteral("UkupnoSaPDV"), QStringLiteral("RabatProc"), QStringLiteral("Osnovica"),

@@ -2,6 +2,9 @@
 
 #include "Connection.h"
 #include "DbError.h"
+#include "Format.h"
+#include "InvoiceRule.h"
+#include "Procedures.h"
 #include "RowStore.h"
 #include "data/Global.h"
 
@@ -41,4 +44,59 @@ Invoices::Contact Invoices::firstContact(const QVariant &partner)
         c.department = rs.value(0, 1).toString().trimmed();
     }
     return c;
+}
+
+QList<QDate> Invoices::datesWithoutRate(const QString &currency, const QVariant &odMeseca, const QVariant &doMeseca)
+{
+    StoredProc p(QStringLiteral("spDaniBezKursa"));
+    p.setConnection(&shared());
+    p.setProcedureName(QStringLiteral("DaniBezKursa"));
+    p.setParameter(QStringLiteral("@SifDev"), currency);
+    p.setParameter(QStringLiteral("@OdMeseca"), odMeseca);
+    p.setParameter(QStringLiteral("@DoMeseca"), doMeseca);
+    p.open();
+    QList<QDate> dates;
+    for (p.first(); !p.eof(); p.next())
+        dates << p.fieldByName(QStringLiteral("DatFakture")).asDate();
+    return dates;
+}
+
+QString Invoices::missingRateText(const QString &currency, const QList<QDate> &dates)
+{
+    constexpr int shown = 10;
+    QStringList days;
+    for (int i = 0; i < dates.size() && i < shown; ++i)
+        days << Format::date(dates.at(i));
+    QString text = QStringLiteral("Za valutu %1 nema kursa na dan fakture: %2").arg(currency.trimmed().toUpper(), days.join(QStringLiteral(", ")));
+    if (dates.size() > shown)
+        text += QStringLiteral(" i još %1 dana").arg(dates.size() - shown);
+    return text + QStringLiteral(".\nUnesite kurs u katalogu valuta.");
+}
+
+Invoices::Standing Invoices::standing(int oznaka, int broj)
+{
+    TypeInfo money;
+    money.type = FieldType::Decimal;
+    money.size = 18;
+    money.scale = 2;
+    const QHash<QString, TypeInfo> types{{QStringLiteral("Ukupno"), money}, {QStringLiteral("Uplaceno"), money}};
+    RowStore rs;
+    shared().exec(QStringLiteral("SELECT f.IntDok, p.Naziv, "
+                                 "COALESCE((SELECT SUM(%1) FROM _FaktStav s WHERE s.Oznaka = f.Oznaka AND s.Broj = f.Broj), 0) AS Ukupno, "
+                                 "COALESCE((SELECT SUM(u.Iznos) FROM _FaktUplate u WHERE u.Oznaka = f.Oznaka AND u.Broj = f.Broj), 0) "
+                                 "AS Uplaceno "
+                                 "FROM _Fakt f LEFT JOIN _Partner p ON p.Sifra = f.Partner "
+                                 "WHERE f.Oznaka = CAST(:o AS INTEGER) AND f.Broj = CAST(:b AS INTEGER)")
+                      .arg(InvoiceSql::total(QStringLiteral("s"))),
+                  {{QStringLiteral("o"), oznaka}, {QStringLiteral("b"), broj}}, &rs, &types);
+    Standing st;
+    if (rs.rowCount() == 0)
+        return st;
+    st.found = true;
+    st.intDok = rs.value(0, 0).toString().trimmed();
+    st.partner = rs.value(0, 1).toString().trimmed();
+    st.total = rs.decimal(0, 2);
+    st.paid = rs.decimal(0, 3);
+    st.owed = st.total - st.paid;
+    return st;
 }

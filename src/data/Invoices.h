@@ -1,4 +1,8 @@
 #pragma once
+#include "Decimal.h"
+
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -14,4 +18,21 @@ struct Contact {
     QString department;
 };
 Contact firstContact(const QVariant &partner);
+
+// Where an invoice stands: its mark and buyer, its total with VAT by the invoice
+// rule, what has been paid and what is still owed.
+struct Standing {
+    bool found = false;
+    QString intDok, partner;
+    Decimal total{0, 2}, paid{0, 2}, owed{0, 2};
+};
+Standing standing(int oznaka, int broj);
+
+// The invoice dates, within the month bounds (null: none), on which the invoice
+// item list in `currency` would have no rate to divide by; empty when every
+// date has one.
+QList<QDate> datesWithoutRate(const QString &currency, const QVariant &odMeseca, const QVariant &doMeseca);
+// What a report says instead of showing amounts it cannot convert: the currency
+// and its dates without a rate (the first ten, and how many more).
+QString missingRateText(const QString &currency, const QList<QDate> &dates);
 } // namespace Invoices

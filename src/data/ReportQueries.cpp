@@ -1,5 +1,7 @@
 #include "ReportQueries.h"
 
+#include "InvoiceRule.h"
+
 #include <QList>
 #include <QPair>
 #include <algorithm>
@@ -46,17 +48,15 @@ Procedure typed(Procedure p, std::initializer_list<Dec> decimals)
 const Parts &pieces()
 {
     static const Parts parts = {
-        // An invoice item `fs` and its lot `ks`, in the home currency.
-        {u("PV"), u("(fs.Cena * fs.Kolicina)")},
-        {u("NC"), u("(ks.FaktCena - ks.Rabat + ks.ZavTros)")},
+        // An invoice item `fs` and its lot `ks`, in the home currency; the item's
+        // base and total by the invoice rule, the margin over the rounded base.
+        {u("PV"), InvoiceSql::value(u("fs"))},
+        {u("NC"), InvoiceSql::purchasePrice(u("ks"))},
         {u("NV"), u("({NC} * fs.Kolicina)")},
-        {u("HV"), u("divide(fs.Cena * fs.Kolicina * fs.HRabat, 100)")},
-        {u("OSN"), u("(fs.Cena * fs.Kolicina - fs.Rabat - {HV})")},
+        {u("HV"), InvoiceSql::secondRebate(u("fs"))},
+        {u("OSN"), InvoiceSql::base(u("fs"))},
         {u("MV"), u("({OSN} - {NV})")},
-        {u("UK"), u("({OSN} + divide({OSN} * COALESCE(fs.ProcPDV, 0), 100))")},
-        // The invoice screen's price with VAT per unit: only the item's own rebate comes off.
-        {u("NETO"), u("(fs.Cena - divide(fs.Rabat, fs.Kolicina))")},
-        {u("SA_PDV"), u("({NETO} * (1 + divide(COALESCE(fs.ProcPDV, 0), 100)))")},
+        {u("UK"), InvoiceSql::total(u("fs"))},
 
         // The month of an invoice, whatever its year. Both engines give a date as
         // YYYY-MM-DD text (the PostgreSQL session runs with DateStyle ISO).
@@ -68,21 +68,21 @@ const Parts &pieces()
 
         // The currency asked for, as the catalogue spells it ('eur' finds EUR).
         {u("DEVIZA"), u("(SELECT MIN(v.SifDev) FROM _Valuta v WHERE UPPER(v.SifDev) = UPPER(CAST(:SifDev AS VARCHAR)))")},
-        // Its rate on each invoice date: the last one valid on or before that day.
+        // Its rate on each invoice date (the rate of a date, as everywhere).
         // Taken per date (a few hundred) rather than per item, and grouped so that
         // neither engine copies the look-up into every figure that divides by it.
         {u("KURS_PRODAJE"),
-         u("LEFT JOIN (SELECT fx.DatFakture AS Dan,\n"
-           "    (SELECT y.Iznos FROM _ValutaDatum y WHERE y.SifDev = {DEVIZA} AND y.VaziOd <= fx.DatFakture\n"
-           "     ORDER BY y.VaziOd DESC LIMIT 1) AS Kurs\n"
-           "  FROM _Fakt fx WHERE CAST(:SifDev AS VARCHAR) IS NOT NULL GROUP BY fx.DatFakture) kd ON kd.Dan = f.DatFakture")},
+         u("LEFT JOIN (SELECT fx.DatFakture AS Dan, ") + InvoiceSql::rateOn(u("{DEVIZA}"), u("fx.DatFakture"))
+             + u(" AS Kurs\n"
+                 "  FROM _Fakt fx WHERE CAST(:SifDev AS VARCHAR) IS NOT NULL GROUP BY fx.DatFakture) kd ON kd.Dan = f.DatFakture")},
         // The rate a lot was bought at: its currency on its receipt's invoice date.
         {u("KURS_NABAVKE"),
-         u("LEFT JOIN (SELECT kx.SifDev AS Dev, kx.DatFakture AS Dan,\n"
-           "    (SELECT y.Iznos FROM _ValutaDatum y WHERE y.SifDev = kx.SifDev AND y.VaziOd <= kx.DatFakture\n"
-           "     ORDER BY y.VaziOd DESC LIMIT 1) AS Kurs\n"
-           "  FROM _Kalkul kx WHERE kx.SifDev IS NOT NULL GROUP BY kx.SifDev, kx.DatFakture) kp\n"
-           "  ON kp.Dev = k.SifDev AND kp.Dan = k.DatFakture")},
+         u("LEFT JOIN (SELECT kx.SifDev AS Dev, kx.DatFakture AS Dan, ") + InvoiceSql::rateOn(u("kx.SifDev"), u("kx.DatFakture"))
+             + u(" AS Kurs\n"
+                 "  FROM _Kalkul kx WHERE kx.SifDev IS NOT NULL GROUP BY kx.SifDev, kx.DatFakture) kp\n"
+                 "  ON kp.Dev = k.SifDev AND kp.Dan = k.DatFakture")},
+        // What a document type is for, by name.
+        {u("TIP_DOKUMENTA"), u("CASE vd.Tip WHEN 1 THEN 'Ide u finan.izvestaje' WHEN 2 THEN 'Ne ide u finan. izvestaje' END")},
 
         {u("ITEMS"), u("_FaktStav fs\n"
                        "JOIN _Fakt f ON f.Oznaka = fs.Oznaka AND f.Broj = fs.Broj\n"
@@ -192,7 +192,7 @@ Procedure itemList()
   g1.Naziv AS NazivGrupe1, g2.Naziv AS NazivGrupe2, g3.Naziv AS NazivGrupe3, g4.Naziv AS NazivGrupe4,
   {FIGURES},
   ks.DevCena, k.SifDev, kp.Kurs AS KupljenoPoKursu, kd.Kurs AS ProdatoPoKursu,
-  CAST(vd.Tip AS VARCHAR(30)) AS TipDokumenta, a.InvBroj, a.KatBroj, p.Adresa, a.JedMere, f.KontaktOsoba,
+  {TIP_DOKUMENTA} AS TipDokumenta, a.InvBroj, a.KatBroj, p.Adresa, a.JedMere, f.KontaktOsoba,
   a.Pakovanje, r3.Naziv AS NazivRegiona3, r2.Naziv AS NazivRegiona2, r1.Naziv AS NazivRegiona1, p.Pib,
   f.IntDok, ps.Naziv AS NazivPosla, vd.Naziv AS NazivVrsteDokumenta, f.Odeljenje, f.DatValute,
   mg.Naziv AS NazivMagacina, fs.Rbr AS RbrStav, rd.Naziv AS NazivRadnika, f.Oznaka AS OznakaFakture,
@@ -221,6 +221,24 @@ ORDER BY f.Oznaka, f.Broj, fs.Rbr)",
     return typed(p, {{"DevCena", 18, 2}, {"KupljenoPoKursu", 18, 3}, {"ProdatoPoKursu", 18, 3}});
 }
 
+// The invoice dates, within the months given, of the invoices the item list
+// shows (those with items) on which @SifDev has no rate to divide by: none up
+// to that day, or 0. An unknown currency has no rate on any day.
+Procedure datesWithoutRate()
+{
+    Parts parts = pieces();
+    parts << qMakePair(u("KURS"), InvoiceSql::rateOn(u("{DEVIZA}"), u("f.DatFakture")));
+    const QString sql = fill(R"(SELECT DISTINCT f.DatFakture
+FROM _Fakt f
+WHERE f.DatFakture IS NOT NULL
+  AND EXISTS (SELECT 1 FROM _FaktStav fs WHERE fs.Oznaka = f.Oznaka AND fs.Broj = f.Broj)
+  AND {OD_DO_MESECA}
+  AND COALESCE({KURS}, 0) = 0
+ORDER BY f.DatFakture)",
+                             parts);
+    return withMonthBounds(Procedure::query(u("DaniBezKursa"), sql).param(u("@SifDev"), FieldType::Text, 3));
+}
+
 Procedure headerList()
 {
     const QString bounds = fill("{OD_DO_DATUMA}\n  AND {OD_DO_MESECA}", pieces());
@@ -232,7 +250,7 @@ Procedure headerList()
   {RABAT_PROC}, g.RabatSuma, g.OsnovicaSuma, {MARZA_PROC}, g.MarzaVrSuma, g.MarzaPojSuma, g.UkupnoSuma,
   ps.Naziv AS NazivPosla, f.Broj AS BrojFakture, f.IntDok, {MESEC} AS BrojMeseca, m.Naziv AS NazivMeseca,
   f.DatFakture, f.DatValute, g.SifDev, g.Kurs, vd.Naziv AS NazivVrsteDokumenta,
-  CAST(vd.Tip AS VARCHAR(30)) AS TipDokumenta, f.Oznaka AS OznakaFakture, f.KontaktOsoba, f.Odeljenje,
+  {TIP_DOKUMENTA} AS TipDokumenta, f.Oznaka AS OznakaFakture, f.KontaktOsoba, f.Odeljenje,
   rd.Naziv AS NazivRadnika
 FROM _Fakt f
 LEFT JOIN (SELECT s.FOznaka, s.FBroj, {SUMS},
@@ -454,7 +472,7 @@ QString invoicePayments()
     return fill(R"(SELECT f.Oznaka, f.Broj, f.Partner, f.TipPosla, f.IntDok, f.DatFakture, f.DatValute,
     COALESCE(u.Iznos, 0) AS IznosUplate, COALESCE(s.Iznos, 0) AS IznosFakture
   FROM _Fakt f
-  LEFT JOIN (SELECT fs.Oznaka, fs.Broj, SUM(round_money({UK}, 4)) AS Iznos FROM _FaktStav fs
+  LEFT JOIN (SELECT fs.Oznaka, fs.Broj, SUM({UK}) AS Iznos FROM _FaktStav fs
              GROUP BY fs.Oznaka, fs.Broj) s ON s.Oznaka = f.Oznaka AND s.Broj = f.Broj
   LEFT JOIN (SELECT Oznaka, Broj, SUM(Iznos) AS Iznos FROM _FaktUplate
              WHERE CAST(:Datum AS DATE) IS NULL OR DatUpl <= CAST(:Datum AS DATE)
@@ -501,6 +519,8 @@ ORDER BY g.Partner IS NULL, g.Partner, g.TipPosla IS NULL, g.TipPosla)",
 
 Procedure cardInputs()
 {
+    Parts parts = pieces();
+    parts << qMakePair(u("KURS_KALKULACIJE"), InvoiceSql::rateOn(u("k.SifDev"), u("k.DatFakture")));
     const QString sql = fill(R"(SELECT ks.Rbr, k.IntDok, k.DatFakture, k.DatValute, k.Partner AS SifraPartnera,
   p.Naziv AS NazivPartnera, p.Pib, p.Adresa, p.Mesto, p.HRabat, ks.Kolicina, ks.DevCena,
   round_money(ks.DevCena * ks.Kolicina, 4) AS DevVrednost, ks.FaktCena,
@@ -509,8 +529,7 @@ Procedure cardInputs()
   ks.RokTrajanja, ks.ProdCena, {NC} AS NCena, round_money({NC} * ks.Kolicina, 4) AS NVrednost,
   k.KontaktOsoba, k.Odeljenje, k.DatKalkul, k.SifDev, a.Analiza, k.Napomena, a.Tarifa, t.Naziv AS NazivTarife,
   ps.Naziv AS NazivPosla, vd.Naziv AS NazivVrsteDok, mg.Naziv AS NazivMagacina,
-  (SELECT y.Iznos FROM _ValutaDatum y WHERE y.SifDev = k.SifDev AND y.VaziOd <= k.DatFakture
-   ORDER BY y.VaziOd DESC LIMIT 1) AS KupljenoPoKursu,
+  {KURS_KALKULACIJE} AS KupljenoPoKursu,
   ks.Oznaka, ks.Broj, a.Naziv AS NazivArtikla, a.Pakovanje, a.JedMere, a.InvBroj, a.KatBroj,
   ks.SifArt AS SifraArtikla
 FROM _KalkulStav ks
@@ -523,7 +542,7 @@ LEFT JOIN _VrDok vd ON vd.Oznaka = k.Oznaka
 LEFT JOIN _Magacin mg ON mg.Sifra = k.Magacin
 WHERE ks.SifArt = CAST(:SifraArtikla AS INTEGER)
 ORDER BY k.DatKalkul IS NULL, k.DatKalkul, ks.Oznaka, ks.Broj, ks.Rbr)",
-                             pieces());
+                             parts);
     Procedure p = Procedure::query(u("sp_IzvKarticaArtiklaUlaz"), sql)
                       .param(u("@SifraArtikla"), FieldType::Integer)
                       .key(u("Oznaka;Broj;Rbr"));
@@ -539,17 +558,20 @@ Procedure cardOutputs(bool oneLot)
     parts << qMakePair(u("LOT"), oneLot ? u("\n  AND fs.KalkOznaka = CAST(:KalkOznaka AS INTEGER) AND fs.KalkBroj = CAST(:KalkBroj AS INTEGER)"
                                             "\n  AND fs.KalkRbr = CAST(:KalkRbr AS INTEGER)")
                                         : QString());
+    // The VAT and the total per unit to the places the card's columns keep.
+    parts << qMakePair(u("POREZ"), InvoiceSql::perUnit(InvoiceSql::vat(u("fs")), u("fs"), 6))
+          << qMakePair(u("CENA_SA_PDV"), InvoiceSql::perUnit(InvoiceSql::total(u("fs")), u("fs"), 6));
     const QString sql = fill(R"(SELECT fs.Rbr, f.IntDok, f.DatFakture, f.DatValute, f.Partner AS SifraPartnera,
   p.Naziv AS NazivPartnera, p.Pib, p.Adresa, p.Mesto,
   round_money(divide(fs.Cena * fs.HRabat, 100), 6) AS HRabatPoj, round_money({HV}, 6) AS HRabatVr, fs.HRabat,
-  fs.Kolicina, fs.ProcPDV, round_money(divide({NETO} * COALESCE(fs.ProcPDV, 0), 100), 6) AS Porez, fs.Cena,
+  fs.Kolicina, fs.ProcPDV, {POREZ} AS Porez, fs.Cena,
   round_money(divide(fs.Rabat, fs.Kolicina), 6) AS RabatPoj, fs.Rabat,
   round_money(COALESCE(divide(fs.Rabat * 100, {PV}), 0), 6) AS RabatProc, round_money({PV}, 4) AS Vrednost,
-  round_money({SA_PDV} * fs.Kolicina, 6) AS UkupnoSaPDV, ps.Naziv AS NazivPosla, rd.Naziv AS NazivRadnika,
+  {UK} AS UkupnoSaPDV, ps.Naziv AS NazivPosla, rd.Naziv AS NazivRadnika,
   f.KontaktOsoba, f.Odeljenje, f.Napomena, vd.Naziv AS NazivVrsteDokumenta, mg.Naziv AS NazivMagacina,
   COALESCE(fs.Tarifa, a.Tarifa) AS Tarifa, t.Naziv AS NazivTarife, fs.Oznaka, fs.Broj, fs.SifArt AS SifraArtikla,
   a.Naziv AS NazivArtikla, a.Pakovanje, a.JedMere, a.InvBroj, a.KatBroj, a.Analiza,
-  round_money({OSN}, 4) AS Osnovica, round_money({SA_PDV}, 6) AS CenaSaPDV
+  {OSN} AS Osnovica, {CENA_SA_PDV} AS CenaSaPDV
 FROM _FaktStav fs
 JOIN _Fakt f ON f.Oznaka = fs.Oznaka AND f.Broj = fs.Broj
 JOIN _Artikli a ON a.Sifra = fs.SifArt
@@ -576,7 +598,7 @@ ORDER BY f.DatFakture IS NULL, f.DatFakture, fs.Oznaka, fs.Broj, fs.Rbr)",
 
 QList<Procedure> reportProcedures()
 {
-    return {itemList(),           headerList(),         perCustomer(),       perCustomerAndArticle(),
+    return {itemList(),           datesWithoutRate(),   headerList(),         perCustomer(),       perCustomerAndArticle(),
             perArticle(),         perArticleReceived(), perArticleInStock(), perLot(),
             payments(),           paymentsPerPartner(), cardInputs(),        cardOutputs(false),
             cardOutputs(true)};

@@ -45,19 +45,5 @@ public:
 // format, and 0 for an empty text or one that is no number.
 Decimal readAmount(const QString &text);
 
-// The figures of one invoice item, exact: the item value V = price x quantity
-// is kept unrounded; each rebate, the VAT and the price from a markup are money
-// (two places, half away from zero) taken from exact products.
-struct FaktFigures {
-    Decimal cena, kolicina, rabat, hRabat, procPDV;
-
-    Decimal itemValue() const;                    // V, unrounded
-    Decimal rebateFromPercent(const Decimal &pct) const; // pct percent of V
-    Decimal secondRebate() const;                 // hRabat percent of V
-    Decimal base() const;                         // V less both rebates, unrounded
-    Decimal vat() const;                          // procPDV percent of the base
-    // A rebate amount as a percentage of V, to two places (0 when V is 0).
-    Decimal shareOfItemValue(const Decimal &amount) const;
-    // The purchase price raised by pct percent, as money.
-    static Decimal priceFromMarkup(const Decimal &purchase, const Decimal &pct);
-};
+// An invoice item's price: the lot's purchase price raised by pct percent, to the cent.
+Decimal priceFromMarkup(const Decimal &purchase, const Decimal &pct);

@@ -60,7 +60,9 @@ TfFakt::TfFakt(QWidget *parent) : TcData(parent)
                          col("KontaktOsoba", QStringLiteral("Kontakt osoba"), 120), col("Odeljenje"),
                          col("NazivMagacina", QStringLiteral("Naziv magacina"), 110), col("Napomena", QString(), 150),
                          col("Magacin", QString(), 55), col("Oznaka", QString(), 55), col("Partner", QString(), 55),
-                         col("NazivRadnika", QStringLiteral("Naziv radnika"), 120), col("Radnik", QString(), 55)});
+                         col("NazivRadnika", QStringLiteral("Naziv radnika"), 120), col("Radnik", QString(), 55),
+                         // What is asked first: the invoice's total with VAT and what is still owed.
+                         col("SumUkupno", QStringLiteral("Ukupno sa PDV"), 100), col("SumDug", QStringLiteral("Dug"), 100)});
     // Items follow the invoice; a saved or deleted item reads its invoice's row again.
     frmFaktStav = addDetailGrid(QStringLiteral("frmFaktStav"), items, {{Oznaka, Oznaka}, {Broj, Broj}}, DetailChangesMaster);
     frmFaktStav->setColumns({col("Rbr", QString(), 40), col("NazivArtikla", QStringLiteral("Naziv artikla"), 180),

@@ -282,14 +282,14 @@ void TfFaktStavkeDijalog::setValue(const char *field, const Decimal &v, DbEdit *
         shownIn->refresh();
 }
 
-FaktFigures TfFaktStavkeDijalog::figures() const
+InvoiceItem TfFaktStavkeDijalog::figures() const
 {
-    return FaktFigures{decimal("Cena"), decimal("Kolicina"), decimal("Rabat"), decimal("HRabat"), decimal("ProcPDV")};
+    return InvoiceItem{decimal("Cena"), decimal("Kolicina"), decimal("Rabat"), decimal("HRabat"), decimal("ProcPDV")};
 }
 
 Decimal TfFaktStavkeDijalog::itemValue() const
 {
-    return figures().itemValue();
+    return figures().value();
 }
 
 // ---------------------------------------------------------------- derived figures
@@ -302,7 +302,7 @@ Decimal TfFaktStavkeDijalog::markup() const
 
 void TfFaktStavkeDijalog::rebateFromPercent()
 {
-    setValue("Rabat", figures().rebateFromPercent(numberIn(edtRabatProc)), dbedtRabat);
+    setValue("Rabat", figures().percentOfValue(numberIn(edtRabatProc)), dbedtRabat);
 }
 
 void TfFaktStavkeDijalog::base()
@@ -569,7 +569,7 @@ void TfFaktStavkeDijalog::edtCenaProcExit()
     edtCenaProc->setText(Format::amount(pct));
     if (!lotChosen())
         return;
-    setValue("Cena", FaktFigures::priceFromMarkup(Decimal::fromDouble(m_nabCena, 2), pct), dbedtCena);
+    setValue("Cena", priceFromMarkup(Decimal::fromDouble(m_nabCena, 2), pct), dbedtCena);
     lVrednost->setText(Format::amount(itemValue()));
     rebateFromPercent();
     vat();
@@ -596,7 +596,7 @@ void TfFaktStavkeDijalog::edtRabatProcExit()
 void TfFaktStavkeDijalog::dbedtRabatExit()
 {
     updateRecord();
-    edtRabatProc->setText(Format::amount(figures().shareOfItemValue(decimal("Rabat"))));
+    edtRabatProc->setText(Format::amount(figures().shareOfValue(decimal("Rabat"))));
     vat();
     base();
     total();
@@ -621,7 +621,7 @@ void TfFaktStavkeDijalog::edtRabat2Exit()
     edtRabat2->setModified(false);
     const Decimal amount = numberIn(edtRabat2);
     edtRabat2->setText(Format::amount(amount));
-    setValue("HRabat", figures().shareOfItemValue(amount), dbedtRabat2);
+    setValue("HRabat", figures().shareOfValue(amount), dbedtRabat2);
     vat();
     base();
     total();
@@ -688,7 +688,7 @@ void TfFaktStavkeDijalog::FormShow()
         lNazivArt->setText(lot.found ? lot.name : ds->fieldByName(QStringLiteral("NazivArtikla")).asString().trimmed());
         edtCenaProc->setText(Format::amount(markup()));
         lVrednost->setText(Format::amount(itemValue()));
-        edtRabatProc->setText(Format::amount(figures().shareOfItemValue(decimal("Rabat"))));
+        edtRabatProc->setText(Format::amount(figures().shareOfValue(decimal("Rabat"))));
         vat();
         base();
         total();

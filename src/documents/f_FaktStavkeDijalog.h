@@ -1,5 +1,6 @@
 #pragma once
 #include "Costing.h"
+#include "data/InvoiceRule.h"
 #include "framework/DbControls.h"
 #include "framework/GridCombo.h"
 #include "framework/c_DataDialog.h"
@@ -69,7 +70,7 @@ private:
     double value(const char *field) const;
     Decimal decimal(const char *field) const; // 0 when empty
     void setValue(const char *field, const Decimal &v, DbEdit *shownIn); // stored as money
-    FaktFigures figures() const; // of the row as it stands
+    InvoiceItem figures() const; // of the row as it stands
     Decimal itemValue() const;   // V = Cena × Kolicina
     Decimal markup() const;      // Cena over the purchase price, in percent
     void rebateFromPercent();

@@ -2,7 +2,11 @@
 
 #include "data/DataModules.h"
 #include "data/Dataset.h"
+#include "data/Format.h"
+#include "data/Invoices.h"
 #include "data/Routines.h"
+
+#include <QVBoxLayout>
 
 namespace {
 SqlCondition invoiceRows(int oznaka, int broj)
@@ -16,13 +20,20 @@ TfFaktUplate::TfFaktUplate(QWidget *parent, int oznaka, int broj) : TcData(paren
     setObjectName(QStringLiteral("fFaktUplate"));
     setWindowTitle(QStringLiteral("Uplate"));
     resize(640, 420);
+    lFaktura = new QLabel(this);
+    lFaktura->setObjectName(QStringLiteral("lFaktura"));
+    QFont bold = lFaktura->font();
+    bold.setBold(true);
+    lFaktura->setFont(bold);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, lFaktura);
     frmMain->setDataset(dmPodaci ? dmPodaci->adsFaktUplate : nullptr);
     frmMain->setColumns({{QStringLiteral("Oznaka"), QString(), 50, false},
                          {QStringLiteral("Broj"), QString(), 50, false},
                          {QStringLiteral("Rbr"), QString(), 50},
                          {QStringLiteral("Iznos"), QString(), 110},
                          {QStringLiteral("DatUpl"), QStringLiteral("Dat. upl."), 90},
-                         {QStringLiteral("Opis"), QString(), 220}});
+                         {QStringLiteral("Opis"), QString(), 220},
+                         {QStringLiteral("Dug"), QStringLiteral("Preostali dug"), 110}});
     frmMain->DataDialog = new TfFaktUplateDijalog(frmMain, oznaka, broj);
     FormCreate();
 }
@@ -35,7 +46,33 @@ void TfFaktUplate::FormShow()
         ds->setParameter(QStringLiteral("@Broj"), m_broj);
         ds->open();
     }
+    showStanding();
     TcData::FormShow();
+}
+
+void TfFaktUplate::showStanding()
+{
+    const Invoices::Standing st = Invoices::standing(m_oznaka, m_broj);
+    if (!st.found) {
+        lFaktura->clear();
+        return;
+    }
+    lFaktura->setText(QStringLiteral("Faktura %1 (%2/%3), %4 — iznos sa PDV: %5, uplaćeno: %6, preostali dug: %7")
+                          .arg(st.intDok, QString::number(m_oznaka), QString::number(m_broj), st.partner,
+                               Format::amount(st.total), Format::amount(st.paid), Format::amount(st.owed)));
+}
+
+void TfFaktUplate::rowWritten(TfrmGrid *frame)
+{
+    TcData::rowWritten(frame);
+    // A payment changed or gone changes what every later one left owing.
+    if (Dataset *ds = frmMain->dataset(); ds && ds->isActive() && !ds->isEditing()) {
+        const QVariant rbr = ds->isEmpty() ? QVariant() : ds->fieldByName(QStringLiteral("Rbr")).value();
+        ds->requery();
+        if (!rbr.isNull())
+            ds->locate(QStringLiteral("Rbr"), rbr, LocateOptions{false, false, false});
+    }
+    showStanding();
 }
 
 TfFaktUplateDijalog::TfFaktUplateDijalog(TfrmGrid *owner, int oznaka, int broj)

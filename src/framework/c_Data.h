@@ -64,7 +64,7 @@ public:
     TfrmGrid *masterFrame(const TfrmGrid *frame) const;
     // A row of `frame` was saved or deleted: its master's row is read again when
     // the detail changes it.
-    void rowWritten(TfrmGrid *frame);
+    virtual void rowWritten(TfrmGrid *frame);
 
     void FormCreate() override;
     void FormShow() override;

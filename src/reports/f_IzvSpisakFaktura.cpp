@@ -1,6 +1,8 @@
 #include "f_IzvSpisakFaktura.h"
 
 #include "data/DataModules.h"
+#include "data/DbError.h"
+#include "data/Invoices.h"
 #include "framework/YUDlg.h"
 #include "framework/frm_LookUp.h"
 
@@ -95,6 +97,12 @@ void TfIzvSpisakFaktura::loadStep()
     loadReport([this] {
         sp()->close();
         const QString dev = frmIzvestajLookUp1->code();
+        // Amounts that cannot be converted are not shown as blanks: the report says why.
+        if (!dev.isEmpty()) {
+            const QList<QDate> missing = Invoices::datesWithoutRate(dev, monthBound(frmOdMeseca), monthBound(frmDoMeseca));
+            if (!missing.isEmpty())
+                throw DbError(DbError::Other, Invoices::missingRateText(dev, missing));
+        }
         sp()->setParameter(QStringLiteral("@SifDev"), dev.isEmpty() ? QVariant() : QVariant(dev));
         sp()->setParameter(QStringLiteral("@OdMeseca"), monthBound(frmOdMeseca));
         sp()->setParameter(QStringLiteral("@DoMeseca"), monthBound(frmDoMeseca));
@@ -107,6 +115,14 @@ void TfIzvSpisakFaktura::aDevCenaExecute()
     const QString dev = frmIzvestajLookUp1->code();
     if (dev.isEmpty()) {
         YUMessageDlg(QStringLiteral("Molim vas odaberite šifru devize"), MsgDlgType::Warning, mbOK);
+        frmIzvestajLookUp1->dbLookField->setFocus();
+        return;
+    }
+    // A day without a rate would leave its amounts blank under sums of 0,00: say
+    // which days, and keep the report as it is.
+    const QList<QDate> missing = Invoices::datesWithoutRate(dev, monthBound(frmOdMeseca), monthBound(frmDoMeseca));
+    if (!missing.isEmpty()) {
+        YUMessageDlg(Invoices::missingRateText(dev, missing), MsgDlgType::Warning, mbOK);
         frmIzvestajLookUp1->dbLookField->setFocus();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/Connection.h"
+#include "data/Decimal.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,6 +18,10 @@ inline void PrintTo(TestEngine e, std::ostream *os)
 inline void PrintTo(const QString &s, std::ostream *os)
 {
     *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const Decimal &d, std::ostream *os)
+{
+    *os << d.toString().toStdString();
 }
 
 std::string engineName(const ::testing::TestParamInfo<TestEngine> &info);

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QTemporaryDir>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -647,6 +648,48 @@ TEST(DecimalTest, FormatsInTheProgramsStyle)
         EXPECT_EQ(str(c.v.format(c.decimals, c.thousands)), c.text) << str(c.v.toString());
     EXPECT_EQ(str(Decimal(-12345678901234, 2).toString()), "-123456789012.34");
     EXPECT_EQ(str(Decimal(5, 3).toString()), "0.005");
+}
+
+// Quotients and percentages are exact until the one rounding, half away from
+// zero on either sign, at any scales of the operands.
+TEST(DecimalTest, DividesAndTakesPercentagesRoundingOnceHalfAwayFromZero)
+{
+    const auto d = [](const char *t) { return *Decimal::parse(QString::fromLatin1(t)); };
+    struct Quotient {
+        const char *a, *b;
+        int scale;
+        const char *q; // "" for no value
+    } quotients[] = {
+        {"10", "4", 2, "2.50"},          {"1", "3", 2, "0.33"},           {"2", "3", 2, "0.67"},
+        {"-2", "3", 2, "-0.67"},         {"2", "-3", 2, "-0.67"},         {"-2", "-3", 2, "0.67"},
+        {"0.125", "1", 2, "0.13"},       {"-0.125", "1", 2, "-0.13"},     {"1.005", "1", 2, "1.01"},
+        {"99.99", "3", 6, "33.330000"},  {"712", "117.5", 4, "6.0596"},   {"1", "0.003", 0, "333"},
+        {"123456789012.34", "0.01", 0, "12345678901234"},                 {"5", "0", 2, ""},
+        {"0", "7", 2, "0.00"},           {"1.665", "0.5", 2, "3.33"},     {"100", "100000", 2, "0.00"},
+    };
+    for (const Quotient &c : quotients) {
+        const std::optional<Decimal> q = d(c.a).dividedBy(d(c.b), c.scale);
+        EXPECT_EQ(q ? str(q->toString()) : std::string(), c.q) << c.a << " / " << c.b;
+    }
+    struct Percent {
+        const char *a, *p;
+        int scale;
+        const char *part, *share; // p % of a; a as a percentage of p
+    } percents[] = {
+        {"400", "2", 2, "8.00", "20000.00"},
+        {"0.05", "50", 2, "0.03", "0.10"},
+        {"-0.05", "50", 2, "-0.03", "-0.10"},
+        {"12.25", "2", 2, "0.25", "612.50"},
+        {"1.00", "0.5", 2, "0.01", "200.00"},
+        {"833859448.3924", "27.37", 2, "228227331.02", "3046618371.91"},
+        {"1", "3", 6, "0.030000", "33.333333"},
+        {"5", "0", 2, "0.00", "0.00"},
+    };
+    for (const Percent &c : percents) {
+        EXPECT_EQ(str(d(c.a).percent(d(c.p), c.scale).toString()), c.part) << c.p << " % of " << c.a;
+        EXPECT_EQ(str(d(c.a).percentageOf(d(c.p), c.scale).toString()), c.share) << c.a << " of " << c.p;
+    }
+    EXPECT_THROW(Decimal(std::numeric_limits<qint64>::max(), 0).dividedBy(Decimal(1, 2), 2), std::overflow_error);
 }
 
 TEST(FormatTest, NumberPatterns)

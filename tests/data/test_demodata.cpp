@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/Decimal.h"
 #include "data/DemoData.h"
+#include "data/InvoiceRule.h"
 #include "data/Schema.h"
 
 #include <QDate>
@@ -41,13 +42,6 @@ int col(const RowStore &rs, const char *name)
     if (i < 0)
         throw std::logic_error(std::string("no column ") + name);
     return i;
-}
-
-// amount * percent / 100 at two places, rounded half away from zero.
-Decimal percentOf(const Decimal &amount, const Decimal &percent)
-{
-    const Decimal p = amount * percent;
-    return Decimal(p.units(), p.scale() + 2).rescaled(2);
 }
 
 // Every table the demo fills, row by row in key order, as text.
@@ -246,12 +240,13 @@ TEST_P(DemoDataTest, PaymentsNeverExceedTheInvoice)
     const RowStore items = rows(QStringLiteral(
         "SELECT Oznaka, Broj, Kolicina, Cena, Rabat, HRabat, ProcPDV FROM _FaktStav"));
     std::map<std::pair<qint64, qint64>, Decimal> totals;
+    // What each invoice prints, by the invoice rule.
     for (int r = 0; r < items.rowCount(); ++r) {
-        const Decimal net = (items.decimal(r, col(items, "Cena")) * items.decimal(r, col(items, "Kolicina"))).rescaled(2) -
-                            items.decimal(r, col(items, "Rabat"));
-        const Decimal base = net - percentOf(net, items.decimal(r, col(items, "HRabat")));
+        const InvoiceItem item{items.decimal(r, col(items, "Cena")), items.decimal(r, col(items, "Kolicina")),
+                               items.decimal(r, col(items, "Rabat")), items.decimal(r, col(items, "HRabat")),
+                               items.decimal(r, col(items, "ProcPDV"))};
         Decimal &t = totals[{items.integer(r, 0), items.integer(r, 1)}];
-        t = t + base + percentOf(base, items.decimal(r, col(items, "ProcPDV")));
+        t = t + item.total();
     }
 
     const RowStore pays = rows(QStringLiteral(

@@ -4,6 +4,7 @@
 #include "DocumentFixture.h"
 #include "common/TestDatabase.h"
 #include "data/DbError.h"
+#include "data/InvoiceRule.h"
 #include "data/Procedures.h"
 #include "data/Routines.h"
 
@@ -114,11 +115,12 @@ TEST_P(DocumentProceduresTest, EveryResultHasTheColumnsOfItsContractInOrder)
          "Oznaka,Broj,Rbr,SifArt,Kolicina,DevCena,FaktCena,Rabat,ZavTros,Marza,RokTrajanja,ProdCena,NazivArtikla,InvBroj,KatBroj"},
         {"FaktLista", {{"@TipPosla", 1}},
          "Oznaka,Broj,Partner,IntDok,KontaktOsoba,Odeljenje,DatFakture,DatValute,Napomena,Magacin,TipPosla,Radnik,NazivPartnera,"
-         "NazivMagacina,NazivRadnika,SumCena,SumKolicina,SumVrednost,SumRabat,SumOsnovica,SumUplate,SumaHRabatVr,SumMarza"},
+         "NazivMagacina,NazivRadnika,SumCena,SumKolicina,SumVrednost,SumRabat,SumOsnovica,SumUplate,SumaHRabatVr,SumMarza,"
+         "SumUkupno,SumDug"},
         {"FaktStavLista", invoice,
          "Oznaka,Broj,Rbr,SifArt,Kolicina,Cena,Rabat,HRabat,Tarifa,ProcPDV,KalkOznaka,KalkBroj,KalkRbr,NazivArtikla,InvBroj,KatBroj,"
          "Vrednost,RabatProc,RabatPoj,HRabatVr,HRabatPoj,Osnovica,Porez,CenaSaPDV,UkupnoSaPDV"},
-        {"FaktUplateLista", invoice, "Oznaka,Broj,Rbr,Iznos,DatUpl,Opis"},
+        {"FaktUplateLista", invoice, "Oznaka,Broj,Rbr,Iznos,DatUpl,Opis,Dug"},
     };
     for (const Case &c : cases) {
         const RowStore rs = call(QString::fromLatin1(c.name), c.params);
@@ -254,6 +256,11 @@ TEST_P(DocumentProceduresTest, IssuedQuantitiesForeignPricesAndRates)
               Lines({"0.00|", "0.00|", "2.50|2024-03-05"}));
     EXPECT_EQ(call(QStringLiteral("sp_PosDevCena"), {{"@SifArt", 9}}).rowCount(), 0);
 
+    // The rate of a date: the newest row up to it that has one, the user's Iznos,
+    // else the bank's NBS (a downloaded row); a row with neither does not count.
+    conn().exec(QStringLiteral("INSERT INTO _ValutaDatum (SifDev, VaziOd, Iznos, JedMere, NBS) VALUES "
+                               "('EUR', '2024-03-10', NULL, 1, 118.25), ('EUR', '2024-03-20', NULL, 1, NULL), "
+                               "('EUR', '2024-04-01', 119, 1, 118.9)"));
     struct Rate {
         const char *sifDev;
         QVariant datum;
@@ -262,6 +269,9 @@ TEST_P(DocumentProceduresTest, IssuedQuantitiesForeignPricesAndRates)
         {"EUR", QDate(2024, 2, 29), {"EUR|2024-01-01|117.000|1.00"}},
         {"EUR", QDate(2024, 3, 1), {"EUR|2024-03-01|117.500|1.00"}}, // valid from its own day
         {"EUR", QDateTime(QDate(2024, 3, 1), QTime(17, 30)), {"EUR|2024-03-01|117.500|1.00"}},
+        {"EUR", QDate(2024, 3, 10), {"EUR|2024-03-10|118.250|1.00"}},
+        {"EUR", QDate(2024, 3, 25), {"EUR|2024-03-10|118.250|1.00"}}, // the row of the 20th has no rate
+        {"EUR", QDate(2024, 4, 1), {"EUR|2024-04-01|119.000|1.00"}},
         {"EUR", QStringLiteral("31.12.2023"), {}},
         {"USD", QDate(2024, 3, 1), {}},
         {"EUR", QVariant(), {}},
@@ -287,30 +297,37 @@ TEST_P(DocumentProceduresTest, ReceiptListsAndTheirItems)
     // Without the header's key: every item, for a list that follows its header by itself.
     EXPECT_EQ(call(QStringLiteral("KalkulStavLista")).rowCount(), 6);
 
-    EXPECT_EQ(rows(QStringLiteral("FaktUplateLista"), {{"@Oznaka", 2}, {"@Broj", 1}}, QStringLiteral("Rbr,Iznos,DatUpl,Opis")),
-              Lines({"1|100.00|2024-03-20|Prva", "2|50.00|2024-04-01|Druga, \"poslednja\""}));
+    // What invoice 2/1 (688.38 with VAT) still owed once each payment was made.
+    EXPECT_EQ(rows(QStringLiteral("FaktUplateLista"), {{"@Oznaka", 2}, {"@Broj", 1}}, QStringLiteral("Rbr,Iznos,DatUpl,Opis,Dug")),
+              Lines({"1|100.00|2024-03-20|Prva|588.38", "2|50.00|2024-04-01|Druga, \"poslednja\"|538.38"}));
     EXPECT_EQ(call(QStringLiteral("FaktUplateLista"), {{"@Oznaka", 2}, {"@Broj", 4}}).rowCount(), 0);
 }
 
 TEST_P(DocumentProceduresTest, InvoiceListRunningTotals)
 {
-    const QString cols = QStringLiteral("Oznaka,Broj,SumCena,SumKolicina,SumVrednost,SumRabat,SumOsnovica,SumUplate,SumaHRabatVr,SumMarza");
+    const QString cols = QStringLiteral(
+        "Oznaka,Broj,SumCena,SumKolicina,SumVrednost,SumRabat,SumOsnovica,SumUplate,SumaHRabatVr,SumMarza,SumUkupno,SumDug");
     // 2/1: prices 100, 10, 33.33, 33.33: average 176.66 / 4 = 44.165;
     //      quantity 4 + 4 + 3 + 3 = 14; value 400 + 40 + 99.99 + 99.99 = 639.98;
     //      rebates 20 + 8 + 0 + 1 = 29; second rebates 8 + 0 + 0 + 2.9997 = 10.9997;
-    //      bases 639.98 - 29 - 10.9997 = 599.9803; payments 100 + 50;
-    //      purchase 4 x 80 + 4 x 7 + 3 x 25 + 3 x 7 = 444, margin 599.9803 - 444 = 155.9803.
-    // 2/2: no items: no sums, and no payments either.
+    //      bases as printed 372.00 + 32.00 + 99.99 + 95.99 = 599.98; totals with VAT
+    //      438.96 + 37.76 + 107.99 + 103.67 = 688.38; payments 100 + 50, owed 538.38;
+    //      purchase 4 x 80 + 4 x 7 + 3 x 25 + 3 x 7 = 444, margin 599.98 - 444 = 155.98.
+    // 2/2: no items: no sums, no payments, nothing owed.
     // 2/4: 3 x 90 + 0.5 x 3.33 = 271.665; average (90 + 3.33) / 2 = 46.665;
-    //      margin 271.665 - (3 x 60 + 0.5 x 7) = 88.165 (halves rounded away from zero).
+    //      bases 270.00 + 1.67 (of 1.665), VAT 48.60 + 0.30, totals 318.60 + 1.97;
+    //      margin 271.67 - (3 x 60 + 0.5 x 7) = 88.17.
     // The list's own order is the screen's to set.
     EXPECT_EQ(sorted(rows(QStringLiteral("FaktLista"), {{"@TipPosla", 1}}, cols)),
-              Lines({"2|1|44.17|14.00|639.98|29.00|599.98|150.00|11.00|155.98",
-                           "2|2||||||0.00||",
-                           "2|4|46.67|3.50|271.67|0.00|271.67|0.00|0.00|88.17"}));
-    // 2/3: 2 x 10, purchase 2 x 6.
+              Lines({"2|1|44.17|14.00|639.98|29.00|599.98|150.00|11.00|155.98|688.38|538.38",
+                           "2|2||||||0.00||||0.00",
+                           "2|4|46.67|3.50|271.67|0.00|271.67|0.00|0.00|88.17|320.57|320.57"}));
+    // 2/3: 2 x 10, purchase 2 x 6, VAT 3.60.
     EXPECT_EQ(rows(QStringLiteral("FaktLista"), {{"@TipPosla", 2}}, cols),
-              Lines({"2|3|10.00|2.00|20.00|0.00|20.00|0.00|0.00|8.00"}));
+              Lines({"2|3|10.00|2.00|20.00|0.00|20.00|0.00|0.00|8.00|23.60|23.60"}));
+    // Paid more than the invoice: owed below zero, never hidden.
+    conn().exec(QStringLiteral("INSERT INTO _FaktUplate (Oznaka, Broj, Rbr, Iznos) VALUES (2, 3, 1, 23.60), (2, 3, 2, 1)"));
+    EXPECT_EQ(rows(QStringLiteral("FaktLista"), {{"@TipPosla", 2}}, QStringLiteral("SumUplate,SumDug")), Lines({"24.60|-1.00"}));
     EXPECT_EQ(sorted(rows(QStringLiteral("FaktLista"), {{"@TipPosla", 1}}, QStringLiteral("IntDok,NazivPartnera,NazivMagacina,NazivRadnika,DatValute"))),
               Lines({"R-15|Kupac O'Brien|Magacin 01|Ana Anić|2024-04-10",
                            "R-16|Kupac O'Brien|Magacin 01|Ana Anić|2024-03-16",
@@ -319,29 +336,29 @@ TEST_P(DocumentProceduresTest, InvoiceListRunningTotals)
 
 TEST_P(DocumentProceduresTest, InvoiceItemColumns)
 {
+    // VAT and the totals with it come after both rebates, as on the printed invoice.
     // Item 1: value 400; rebate 20 = 5 %, 5 a unit; second rebate 400 x 2 % = 8, 2 a unit;
-    //         base 372; VAT a unit (100 - 5) x 18 % = 17.10, price with VAT 112.10, x 4 = 448.40
-    //         (the second rebate is not taken off these three).
+    //         base 372; VAT 66.96, 16.74 a unit; total 438.96, 109.74 a unit.
     // Item 2: the list's own example: rebate 8 of 40 = 20 %, 2 a unit, VAT 1.44, 9.44, 37.76.
-    // Item 3: 99.99 x 8 % / 3 = 2.6664; 99.99 x 1.08 / 3 = 35.9964; x 3 = 107.9892.
+    // Item 3: VAT 99.99 x 8 % = 7.9992, 8.00, 2.67 a unit; total 107.99, 36.00 a unit.
     // Item 4: rebate 1 of 99.99 = 1.0001 %, 0.3333 a unit; second rebate 2.9997, 0.9999 a unit;
-    //         base 99.99 - 1 - 2.9997 = 95.9903; VAT 98.99 x 8 % / 3 = 2.63973;
-    //         98.99 x 1.08 / 3 = 35.6364; x 3 = 106.9092.
+    //         base 99.99 - 1 - 2.9997 = 95.9903, 95.99; VAT 7.68, 2.56 a unit;
+    //         total 103.67, 34.56 a unit.
     EXPECT_EQ(rows(QStringLiteral("FaktStavLista"), {{"@Oznaka", 2}, {"@Broj", 1}},
                    QStringLiteral("Rbr,NazivArtikla,InvBroj,KatBroj,Vrednost,RabatProc,RabatPoj,HRabatVr,HRabatPoj,Osnovica,Porez,"
                                   "CenaSaPDV,UkupnoSaPDV")),
-              Lines({"1|Čaj|I-1|K-1|400.00|5.00|5.00|8.00|2.00|372.00|17.10|112.10|448.40",
+              Lines({"1|Čaj|I-1|K-1|400.00|5.00|5.00|8.00|2.00|372.00|16.74|109.74|438.96",
                            "2|Čaj|I-1|K-1|40.00|20.00|2.00|0.00|0.00|32.00|1.44|9.44|37.76",
                            "3|Kafa|I-2|K-2|99.99|0.00|0.00|0.00|0.00|99.99|2.67|36.00|107.99",
-                           "4|Čaj|I-1|K-1|99.99|1.00|0.33|3.00|1.00|95.99|2.64|35.64|106.91"}));
+                           "4|Čaj|I-1|K-1|99.99|1.00|0.33|3.00|1.00|95.99|2.56|34.56|103.67"}));
     EXPECT_EQ(call(QStringLiteral("FaktStavLista"), {{"@Oznaka", 2}, {"@Broj", 2}}).rowCount(), 0);
 
-    // A zero quantity divides into no value, never an error.
+    // A zero quantity divides into no value, never an error; the rebate alone is a base of -1.00.
     conn().exec(QStringLiteral("INSERT INTO _FaktStav (Oznaka, Broj, Rbr, SifArt, Kolicina, Cena, Rabat, HRabat, ProcPDV, "
                                "KalkOznaka, KalkBroj, KalkRbr) VALUES (2, 2, 1, 2, 0, 5, 1, 10, 18, 1, 1, 2)"));
     EXPECT_EQ(rows(QStringLiteral("FaktStavLista"), {{"@Oznaka", 2}, {"@Broj", 2}},
                    QStringLiteral("Vrednost,RabatProc,RabatPoj,HRabatVr,HRabatPoj,Osnovica,Porez,CenaSaPDV,UkupnoSaPDV")),
-              Lines({"0.00|0.00||0.00|0.50|-1.00|||"}));
+              Lines({"0.00|0.00||0.00|0.50|-1.00|||-1.18"}));
 }
 
 TEST_P(DocumentProceduresTest, ThePrintedInvoiceAddsUp)
@@ -352,10 +369,9 @@ TEST_P(DocumentProceduresTest, ThePrintedInvoiceAddsUp)
     EXPECT_EQ(rows(QStringLiteral("sp_StampaFakt"), {{"@Oznaka", 2}, {"@Broj", 3}}, QStringLiteral("Valuta,IntDok")),
               Lines({"|M-1"})); // no due date, no term
 
-    // Item 1 prints the item dialog's figures: 400.00 - 20.00 - 8.00 = 372.00, VAT 66.96,
-    // 438.96 in all, 93.00 a unit. Items 2 and 3 print the list's figures, their VAT being
-    // their total less their base (37.76 - 32.00; 107.99 - 99.99). Item 4: base 95.99, VAT
-    // 95.99 x 8 % = 7.6792, 7.68; net 95.9903 / 3 = 32.00 a unit.
+    // Every row prints the item list's figures: item 1 400.00 - 20.00 - 8.00 = 372.00, VAT
+    // 66.96, 438.96 in all, 93.00 a unit; items 2 and 3 as the list shows them; item 4
+    // base 95.99, VAT 95.99 x 8 % = 7.6792, 7.68; net 95.99 / 3 = 32.00 a unit.
     const RowStore items = call(QStringLiteral("sp_StampaFaktStav"), {{"@Oznaka", 2}, {"@Broj", 1}});
     EXPECT_EQ(rows(items, QStringLiteral("Rbr,InvBroj,Naziv,JedMere,Kolicina,Cena,Rabat,RabatProc,CenaNeto,Osnovica,ProcPDV,PorezUkupan,"
                                          "Porez18,Porez8,Porez,CenaSaPDV,UkupnoSaPDV")
@@ -366,11 +382,11 @@ TEST_P(DocumentProceduresTest, ThePrintedInvoiceAddsUp)
                            "4|I-1|Čaj|kom|3.00|33.33|1.00|1.00|32.00|95.99|8.00|7.68|0.00|7.68|2.56|34.56|103.67"}));
 
     // "Ukupno" + "PDV 18%" + "PDV 8%" = "Svega" exactly, on this invoice and on 2/4, whose
-    // second item's base is 1.665 (printed 1.67 with a total of 1.9647, printed 1.96).
+    // second item's base 1.665 prints as 1.67, its VAT 0.3006 as 0.30.
     struct Totals {
         int broj;
         const char *ukupno, *pdv18, *pdv8, *svega;
-    } totals[] = {{1, "599.98", "72.72", "15.68", "688.38"}, {4, "271.67", "48.89", "0.00", "320.56"}};
+    } totals[] = {{1, "599.98", "72.72", "15.68", "688.38"}, {4, "271.67", "48.90", "0.00", "320.57"}};
     for (const Totals &t : totals) {
         const RowStore rs = call(QStringLiteral("sp_StampaFaktStav"), {{"@Oznaka", 2}, {"@Broj", t.broj}});
         Decimal ukupno(0, 2), pdv18(0, 2), pdv8(0, 2), svega(0, 2);
@@ -571,40 +587,29 @@ TEST_P(DocumentProceduresTest, ItemAndPrintFiguresMatchExactArithmeticForManyIte
         t.commit();
     }
 
-    Lines listExpected, printExpected;
-    __int128 sumC = 0, sumV = 0, sumO = 0, sumH = 0, sumNab = 0; // cents; value in 1e-4; base and second rebate in 1e-8
+    Lines listExpected, printExpected, ruleExpected;
+    __int128 sumC = 0, sumV = 0, sumH = 0, sumNab = 0; // cents; value in 1e-4; second rebate in 1e-8
+    qint64 sumO = 0, sumT = 0;                         // rounded bases and totals, in cents
     for (const Item &it : items) {
-        const __int128 v = __int128(it.c) * it.k;          // value, in 1e-4
-        const __int128 net = v - __int128(it.r) * 100;     // value less the rebate, in 1e-4
+        const __int128 v = __int128(it.c) * it.k; // value, in 1e-4
         const Fraction base{v * 10000 - __int128(it.r) * 1000000 - v * it.h, 100000000};
+        const qint64 osnovica = *cents(base);
+        const qint64 vat = *cents({__int128(osnovica) * it.p, 10000});
+        const qint64 total = osnovica + vat;
         listExpected.push_back(str(QStringList{text(cents({v, 10000})), text(v ? cents({__int128(it.r) * 10000, v}) : 0),
                                     text(cents({it.r, it.k})), text(cents({v * it.h, 100000000})),
-                                    text(cents({__int128(it.c) * it.h, 1000000})), text(cents(base)),
-                                    text(cents({net * it.p, __int128(10000) * it.k})),
-                                    text(cents({net * (100 + it.p), __int128(10000) * it.k})),
-                                    text(cents({net * (100 + it.p) * it.k, __int128(1000000) * it.k}))}
+                                    text(cents({__int128(it.c) * it.h, 1000000})), text(osnovica), text(cents({vat, it.k})),
+                                    text(cents({total, it.k})), text(total)}
                                          .join(QLatin1Char('|'))));
-        const qint64 osnovica = *cents(base);
-        qint64 vat, total;
-        std::optional<qint64> porez, cenaSaPdv;
-        if (it.h == 0) {
-            total = *cents({net * (100 + it.p), 1000000});
-            vat = total - osnovica;
-            porez = cents({net * it.p, __int128(10000) * it.k});
-            cenaSaPdv = cents({net * (100 + it.p), __int128(10000) * it.k});
-        } else {
-            vat = *cents({__int128(osnovica) * it.p, 10000});
-            total = osnovica + vat;
-            porez = cents({vat, it.k});
-            cenaSaPdv = cents({total, it.k});
-        }
-        printExpected.push_back(str(QStringList{text(cents({base.n * 100, base.d * it.k})), text(porez), text(cenaSaPdv), text(total),
-                                     text(v ? cents({__int128(it.r) * 10000, v}) : 0), text(osnovica), text(vat),
+        printExpected.push_back(str(QStringList{text(cents({base.n * 100, base.d * it.k})), text(cents({vat, it.k})), text(cents({total, it.k})),
+                                     text(total), text(v ? cents({__int128(it.r) * 10000, v}) : 0), text(osnovica), text(vat),
                                      text(it.p == 18 ? vat : 0), text(it.p == 8 ? vat : 0)}
                                           .join(QLatin1Char('|'))));
+        ruleExpected.push_back(str(QStringList{text(osnovica), text(vat), text(total)}.join(QLatin1Char('|'))));
         sumC += it.c;
         sumV += v;
-        sumO += base.n;
+        sumO += osnovica;
+        sumT += total;
         sumH += v * it.h;
         sumNab += __int128(700) * it.k; // the lot's purchase price 7.00
     }
@@ -614,6 +619,7 @@ TEST_P(DocumentProceduresTest, ItemAndPrintFiguresMatchExactArithmeticForManyIte
                                    QStringLiteral("CenaNeto,Porez,CenaSaPDV,UkupnoSaPDV,RabatProc,Osnovica,PorezUkupan,Porez18,Porez8"));
     ASSERT_EQ(list.size(), items.size());
     ASSERT_EQ(print.size(), items.size());
+    InvoiceTotals cpp;
     for (size_t i = 0; i < items.size(); ++i) {
         const Item &it = items[i];
         const std::string item = QStringLiteral("item %1: %2 x %3, rebate %4, second rebate %5 %, VAT %6 %")
@@ -624,17 +630,53 @@ TEST_P(DocumentProceduresTest, ItemAndPrintFiguresMatchExactArithmeticForManyIte
                                      .toStdString();
         EXPECT_EQ(list[i], listExpected[i]) << item;
         EXPECT_EQ(print[i], printExpected[i]) << item;
+        // The item dialog's C++ rule gives the same cents as both engines.
+        const InvoiceItem rule{Decimal(it.c, 2), Decimal(it.k, 2), Decimal(it.r, 2), Decimal(it.h, 2), Decimal(it.p, 0)};
+        EXPECT_EQ(str(QStringList{rule.base().toString(), rule.vat().toString(), rule.total().toString()}.join(QLatin1Char('|'))),
+                  ruleExpected[i])
+            << item;
+        cpp.add(rule);
     }
 
     const int n = int(items.size());
     const Lines totals = rows(QStringLiteral("FaktLista"), {{"@TipPosla", 1}},
-                                    QStringLiteral("Broj,SumCena,SumVrednost,SumOsnovica,SumaHRabatVr,SumMarza"));
+                                    QStringLiteral("Broj,SumCena,SumVrednost,SumOsnovica,SumaHRabatVr,SumMarza,SumUkupno"));
     const std::string expected = str(QStringList{QStringLiteral("9"), text(cents({sumC, 100 * n})), text(cents({sumV, 10000})),
-                                         text(cents({sumO, 100000000})), text(cents({sumH, 100000000})),
-                                         text(cents({sumO - sumNab * 10000, 100000000}))}
+                                         text(sumO), text(cents({sumH, 100000000})),
+                                         text(cents({__int128(sumO) * 100 - sumNab, 10000})), text(sumT)}
                                      .join(QLatin1Char('|')));
     EXPECT_THAT(totals, ::testing::Contains(expected));
+    EXPECT_EQ(cpp.base, Decimal(sumO, 2));
+    EXPECT_EQ(cpp.total, Decimal(sumT, 2));
 }
+
+// An item whose lot row is gone (a database without the lot's foreign key)
+// counts in every sum of the invoice list but the margin.
+TEST_P(DocumentProceduresTest, AnItemWithoutItsLotIsLeftOutOfTheMarginOnly)
+{
+    conn().exec(QStringLiteral("INSERT INTO _KalkulStav (Oznaka, Broj, Rbr, SifArt, Kolicina, FaktCena) VALUES (1, 2, 3, 1, 10, 5)"));
+    conn().exec(QStringLiteral("INSERT INTO _Fakt (Oznaka, Broj, Partner, TipPosla) VALUES (2, 6, 2, 1)"));
+    conn().exec(QStringLiteral("INSERT INTO _FaktStav (Oznaka, Broj, Rbr, SifArt, Kolicina, Cena, Rabat, HRabat, ProcPDV, "
+                               "KalkOznaka, KalkBroj, KalkRbr) VALUES (2, 4, 3, 1, 2, 50, 0, 0, 18, 1, 2, 3), "
+                               "(2, 6, 1, 1, 1, 10, 0, 0, 0, 1, 2, 3)"));
+    if (conn().engine() == Engine::PostgreSQL) {
+        conn().exec(QStringLiteral("ALTER TABLE _FaktStav DROP CONSTRAINT _faktstav_kalkoznaka_kalkbroj_kalkrbr_fkey"));
+        conn().exec(QStringLiteral("DELETE FROM _KalkulStav WHERE Oznaka = 1 AND Broj = 2 AND Rbr = 3"));
+    } else {
+        conn().exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        conn().exec(QStringLiteral("DELETE FROM _KalkulStav WHERE Oznaka = 1 AND Broj = 2 AND Rbr = 3"));
+        conn().exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    // 2/4 as before (value 271.665, bases 271.67, margin 88.17) and 2 x 50 more: value, base and
+    // totals grow by 100.00 and 118.00, the margin stays.
+    EXPECT_THAT(rows(QStringLiteral("FaktLista"), {{"@TipPosla", 1}},
+                     QStringLiteral("Broj,SumKolicina,SumVrednost,SumOsnovica,SumMarza,SumUkupno,SumDug")),
+                ::testing::Contains("4|5.50|371.67|371.67|88.17|438.57|438.57"));
+    // Invoice 2/6, whose only item lost its lot, has no margin at all.
+    EXPECT_THAT(rows(QStringLiteral("FaktLista"), {{"@TipPosla", 1}}, QStringLiteral("Broj,SumOsnovica,SumMarza")),
+                ::testing::Contains("6|10.00|"));
+}
+
 
 VENDROLIS_BOTH_ENGINES(DocumentProceduresTest);
 

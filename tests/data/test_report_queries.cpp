@@ -238,7 +238,7 @@ TEST_P(ReportFixture, ItemListGivesEachItemItsFigures)
                  {"HRabatPoj", "7.5"}, {"HRabatVr", "30"}, {"HRabat", "5"}, {"Osnovica", "550"}, {"MarzaPoj", "42.5"},
                  {"MarzaVr", "170"}, {"ProcPDV", "20"}, {"Ukupno", "660"}, {"MarzaProc", "44.736842"},
                  {"DevCena", "0"}, {"SifDev", "-"}, {"KupljenoPoKursu", "-"}, {"ProdatoPoKursu", "-"},
-                 {"TipDokumenta", "1"}, {"NazivRegiona1", "Južnobački"}, {"NazivRegiona3", "Vojvodina"},
+                 {"TipDokumenta", "Ide u finan.izvestaje"}, {"NazivRegiona1", "Južnobački"}, {"NazivRegiona3", "Vojvodina"},
                  {"NazivPosla", "Veleprodaja"}, {"NazivVrsteDokumenta", "Faktura"}, {"DatValute", "2024-02-25"},
                  {"NazivMagacina", "Centralni"}, {"NazivRadnika", "Ana Perić"}, {"IntDok", "F-1"}},
                 // Nothing sold: the per-unit figures have nothing to divide by, the percentages are 0.
@@ -313,6 +313,44 @@ TEST_P(ReportFixture, ItemListInACurrencyDividesTheAmountsByTheRateOfTheInvoiceD
     }
 }
 
+// A rate row the user typed no rate into (the shape the rate download writes)
+// gives the bank's; a row with neither counts as none. The days the item list
+// in a currency would have no rate for are named, within the months asked for.
+TEST_P(ReportFixture, ARateNotTypedIsTheBanksAndTheDaysWithoutOneAreNamed)
+{
+    const auto daysWithout = [&](const char *currency, const QVariantMap &months = {}) {
+        QVariantMap p = months;
+        p.insert(QStringLiteral("@SifDev"), QString::fromLatin1(currency));
+        const Rows rows = report("DaniBezKursa", p);
+        QStringList days;
+        for (size_t r = 0; r < rows.size(); ++r)
+            days << rows.cell(r, "DatFakture");
+        return days.join(QLatin1Char(' ')).toStdString();
+    };
+    // The invoices with items are of 2024-02-10, 2024-04-20, 2024-04-25 and 2025-03-05.
+    EXPECT_EQ(daysWithout("EUR"), "");
+    EXPECT_EQ(daysWithout("usd"), "2024-02-10 2024-04-20 2024-04-25 2025-03-05");
+    EXPECT_EQ(daysWithout("USD", params({{"@OdMeseca", 4}, {"@DoMeseca", 4}})), "2024-04-20 2024-04-25");
+    EXPECT_EQ(daysWithout("CHF"), "2024-02-10 2024-04-20 2024-04-25 2025-03-05") << "a rate of 0 converts nothing";
+    EXPECT_EQ(daysWithout("XYZ"), "2024-02-10 2024-04-20 2024-04-25 2025-03-05");
+
+    insert("_ValutaDatum", "SifDev VaziOd Iznos NBS",
+           {{u("USD"), day("2024-04-01"), none, dec("120")}, {u("USD"), day("2024-04-22"), none, none}});
+    EXPECT_EQ(daysWithout("USD"), "2024-02-10");
+    const Rows rows = report("sp_IzvSpisakFaktura", params({{"@SifDev", QStringLiteral("USD")}}));
+    ASSERT_EQ(rows.size(), 6u);
+    // 2/1 has no rate; 2/2 of the 20th takes the 120 of the 1st, as does 2/5 of the 25th
+    // (the row of the 22nd has none); 2/3 of 2025 the same 120.
+    expectRows(rows,
+               {{{"BrojFakture", "1"}, {"ProdatoPoKursu", "-"}, {"Osnovica", "-"}},
+                {{"BrojFakture", "1"}, {"ProdatoPoKursu", "-"}},
+                {{"BrojFakture", "2"}, {"ProdatoPoKursu", "120"}, {"Osnovica", "20"}, {"Ukupno", "22"}},
+                {{"BrojFakture", "3"}, {"ProdatoPoKursu", "120"}, {"Osnovica", "5.9333"}},
+                {{"BrojFakture", "3"}, {"ProdatoPoKursu", "120"}, {"Osnovica", "1.95"}},
+                {{"BrojFakture", "5"}, {"ProdatoPoKursu", "120"}, {"Osnovica", "0.3"}, {"Ukupno", "0.36"}}},
+               "USD");
+}
+
 // Months bound the invoice's month in any year; dates the invoice date; both
 // inclusive; a lower bound after the upper one gives nothing.
 TEST_P(ReportFixture, MonthsAndDatesBoundTheInvoices)
@@ -364,7 +402,7 @@ TEST_P(ReportFixture, HeaderListSumsItsItems)
                  {"MarzaVrSuma", "170"}, {"MarzaPojSuma", "42.5"}, {"UkupnoSuma", "660"}, {"NazivPosla", "Veleprodaja"},
                  {"IntDok", "F-1"}, {"BrojMeseca", "2"}, {"NazivMeseca", "Februar"}, {"DatFakture", "2024-02-10"},
                  {"DatValute", "2024-02-25"}, {"SifDev", "-"}, {"Kurs", "-"}, {"NazivVrsteDokumenta", "Faktura"},
-                 {"TipDokumenta", "1"}, {"NazivRadnika", "Ana Perić"}},
+                 {"TipDokumenta", "Ide u finan.izvestaje"}, {"NazivRadnika", "Ana Perić"}},
                 // All its lots (one) were bought in EUR at 117.5.
                 {{"BrojFakture", "2"}, {"KolicinaSuma", "10"}, {"NVrednostSuma", "2600"}, {"MarzaVrSuma", "-200"},
                  {"MarzaProc", "-7.692308"}, {"MarzaPojSuma", "-20"}, {"UkupnoSuma", "2640"}, {"SifDev", "EUR"},
@@ -565,19 +603,19 @@ TEST_P(ReportFixture, ArticleCardListsLotsAndSales)
                  {"FaktVrednost", "2350"}, {"RabatProc", "2.12766"}, {"NCena", "120"}, {"NVrednost", "2400"},
                  {"SifDev", "EUR"}, {"KupljenoPoKursu", "117.5"}, {"NazivPosla", "Maloprodaja"}}},
                "inputs");
-    // Porez and CenaSaPDV take only the item's own rebate off: (150 − 5) × 20 % = 29, 145 × 1.2 = 174.
+    // VAT after both rebates, as the invoice prints it: 550 × 20 % = 110, 27.50 a unit; 660 in all, 165 a unit.
     const Cells f11 = {{"Oznaka", "2"}, {"Broj", "1"}, {"Rbr", "1"}, {"SifraArtikla", "1"}, {"SifraPartnera", "2"},
                        {"NazivPartnera", "Kupac A"}, {"Cena", "150"}, {"Kolicina", "4"}, {"Vrednost", "600"},
                        {"RabatProc", "3.333333"}, {"RabatPoj", "5"}, {"HRabatVr", "30"}, {"HRabatPoj", "7.5"},
-                       {"Osnovica", "550"}, {"Porez", "29"}, {"CenaSaPDV", "174"}, {"UkupnoSaPDV", "696"},
+                       {"Osnovica", "550"}, {"Porez", "27.5"}, {"CenaSaPDV", "165"}, {"UkupnoSaPDV", "660"},
                        {"Tarifa", "1"}, {"NazivTarife", "Opšta stopa"}, {"NazivRadnika", "Ana Perić"}};
     const Cells f12 = {{"Broj", "1"}, {"Rbr", "2"}, {"Kolicina", "0"}, {"Vrednost", "0"}, {"RabatProc", "0"},
-                       {"RabatPoj", "-"}, {"Porez", "-"}, {"CenaSaPDV", "-"}, {"UkupnoSaPDV", "-"}};
-    // (160 − 1.60) × 20 % = 31.68, × 1.2 = 190.08, × 5 = 950.40
+                       {"RabatPoj", "-"}, {"Porez", "-"}, {"CenaSaPDV", "-"}, {"UkupnoSaPDV", "0"}};
+    // 712 × 20 % = 142.40, 28.48 a unit; 854.40 in all, 170.88 a unit
     const Cells f31 = {{"Broj", "3"}, {"Rbr", "1"}, {"Vrednost", "800"}, {"RabatPoj", "1.6"}, {"HRabatVr", "80"},
-                       {"Osnovica", "712"}, {"Porez", "31.68"}, {"CenaSaPDV", "190.08"}, {"UkupnoSaPDV", "950.4"}};
-    // The item's own tariff wins over the article's.
-    const Cells f32 = {{"Broj", "3"}, {"Rbr", "2"}, {"Porez", "26"}, {"CenaSaPDV", "156"}, {"UkupnoSaPDV", "312"},
+                       {"Osnovica", "712"}, {"Porez", "28.48"}, {"CenaSaPDV", "170.88"}, {"UkupnoSaPDV", "854.4"}};
+    // The item's own tariff wins over the article's. 234 × 20 % = 46.80; 280.80 in all.
+    const Cells f32 = {{"Broj", "3"}, {"Rbr", "2"}, {"Porez", "23.4"}, {"CenaSaPDV", "140.4"}, {"UkupnoSaPDV", "280.8"},
                        {"Tarifa", "2"}, {"NazivTarife", "Posebna stopa"}};
     expectRows(report("sp_IzvKarticaArtiklaIzlaz", article1), {f11, f12, f31, f32}, "outputs");
 

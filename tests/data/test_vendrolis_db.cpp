@@ -226,17 +226,18 @@ TEST_P(VendrolisDbCallTest, RowsPrintAsCsvWithAHeaderOfColumnNames)
         {"FaktLista", {QStringLiteral("@TipPosla=1")}, true,
          {{"Oznaka", "Broj", "Partner", "IntDok", "KontaktOsoba", "Odeljenje", "DatFakture", "DatValute", "Napomena", "Magacin",
            "TipPosla", "Radnik", "NazivPartnera", "NazivMagacina", "NazivRadnika", "SumCena", "SumKolicina", "SumVrednost", "SumRabat",
-           "SumOsnovica", "SumUplate", "SumaHRabatVr", "SumMarza"},
+           "SumOsnovica", "SumUplate", "SumaHRabatVr", "SumMarza", "SumUkupno", "SumDug"},
           {"2", "1", "2", "R-15", "Marko", "", "2024-03-15", "2024-04-10", "Isporuka do 12h,\npa ostatak", "1", "1", "1",
-           "Kupac O'Brien", "Magacin 01", "Ana Anić", "44.17", "14.00", "639.98", "29.00", "599.98", "150.00", "11.00", "155.98"},
+           "Kupac O'Brien", "Magacin 01", "Ana Anić", "44.17", "14.00", "639.98", "29.00", "599.98", "150.00", "11.00", "155.98",
+           "688.38", "538.38"},
           {"2", "2", "2", "R-16", "", "", "2024-03-16", "2024-03-16", "", "1", "1", "1", "Kupac O'Brien", "Magacin 01", "Ana Anić", "",
-           "", "", "", "", "0.00", "", ""},
+           "", "", "", "", "0.00", "", "", "", "0.00"},
           {"2", "4", "2", "R-17", "", "", "2024-03-18", "2024-03-20", "", "1", "1", "", "Kupac O'Brien", "Magacin 01", "", "46.67",
-           "3.50", "271.67", "0.00", "271.67", "0.00", "0.00", "88.17"}}},
+           "3.50", "271.67", "0.00", "271.67", "0.00", "0.00", "88.17", "320.57", "320.57"}}},
         {"FaktUplateLista", {QStringLiteral("@Oznaka=2"), QStringLiteral("@Broj=1")}, true,
-         {{"Oznaka", "Broj", "Rbr", "Iznos", "DatUpl", "Opis"},
-          {"2", "1", "1", "100.00", "2024-03-20", "Prva"},
-          {"2", "1", "2", "50.00", "2024-04-01", "Druga, \"poslednja\""}}},
+         {{"Oznaka", "Broj", "Rbr", "Iznos", "DatUpl", "Opis", "Dug"},
+          {"2", "1", "1", "100.00", "2024-03-20", "Prva", "588.38"},
+          {"2", "1", "2", "50.00", "2024-04-01", "Druga, \"poslednja\"", "538.38"}}},
         // Booleans as 1 and 0; the name without the version suffix or case.
         {"SP_NASTANJU;1", {QStringLiteral("@TipPosla=2"), QStringLiteral("@SifArt=3")}, false,
          {{"Sifra", "Naziv", "Ulaz", "Oznaka", "Broj", "Rbr", "Kolicina", "Kurs"},
@@ -254,7 +255,7 @@ TEST_P(VendrolisDbCallTest, RowsPrintAsCsvWithAHeaderOfColumnNames)
          {{"DatFakture", "Valuta", "Naziv", "Adresa", "Mesto", "KontaktOsoba", "IntDok", "PIB", "NazivRadnika"},
           {"2024-03-15", "26", "Kupac O'Brien", "Ulica 2", "Čačak", "Marko", "R-15", "200200200", "Ana Anić"}}},
         // No rows: the header alone.
-        {"FaktUplateLista", {QStringLiteral("@Oznaka=2"), QStringLiteral("@Broj=2")}, true, {{"Oznaka", "Broj", "Rbr", "Iznos", "DatUpl", "Opis"}}},
+        {"FaktUplateLista", {QStringLiteral("@Oznaka=2"), QStringLiteral("@Broj=2")}, true, {{"Oznaka", "Broj", "Rbr", "Iznos", "DatUpl", "Opis", "Dug"}}},
     };
     for (const Case &c : cases) {
         const ToolRun r = call(QString::fromLatin1(c.name), c.params);

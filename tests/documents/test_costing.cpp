@@ -1,6 +1,7 @@
 // The purchase costing of a lot: each edit left, in order, keeps the identities
 // N = FaktCena - Rabat, P = N + ZavTros, ProdCena = P + Marza, with money to the
 // cent rounded half away from zero.
+#include "data/InvoiceRule.h"
 #include "documents/Costing.h"
 
 #include <gtest/gtest.h>
@@ -171,38 +172,46 @@ TEST(KalkCosting, PercentagesAgainstNothingAreZeroAndRoundHalfAwayFromZero)
         EXPECT_EQ(s(KalkCosting::percentOf(d(k.a), d(k.p))), k.amount) << k.p << " % of " << k.a;
 }
 
-// An invoice item's figures from exact products: the item value stays unrounded,
-// each rebate and the VAT round half away from zero to the cent, including
-// large amounts whose product falls a hair below a half cent, where binary
+// An invoice item's figures from exact products: the item value stays exact,
+// the base is the value less both rebates rounded once to the cent, the VAT is
+// the rounded base's, to the cent; halves go away from zero, also for large
+// amounts whose exact figure falls a hair below a half cent, where binary
 // arithmetic rounds up.
-TEST(FaktFigures, RebatesBaseAndVatRoundTheExactProductHalfAwayFromZero)
+TEST(InvoiceItem, BaseAndVatRoundTheExactFiguresHalfAwayFromZero)
 {
     const struct {
         const char *cena, *kolicina, *rabat, *hRabat, *procPDV;
-        const char *itemValue, *secondRebate, *base, *vat;
+        const char *itemValue, *secondRebate, *base, *vat, *total;
     } cases[] = {
-        {"100", "4", "20", "2", "18", "400", "8.00", "372", "66.96"},
-        // 833859448.3924 x 27.37 % = 228227331.02499988
-        {"946427.54", "881.06", "0", "27.37", "0", "833859448.3924", "228227331.02", "605632117.3724", "0.00"},
-        {"946427.54", "881.06", "0", "0", "27.37", "833859448.3924", "0.00", "833859448.3924", "228227331.02"},
-        // 4836564105.5298 x 77.67 % = 3756559340.76499566
-        {"6159109.74", "785.27", "0", "0", "77.67", "4836564105.5298", "0.00", "4836564105.5298", "3756559340.76"},
-        // Exactly half a cent, either sign; 0.99 x 0.5 % = 0.00495 stays below it.
-        {"1", "1", "0", "0.5", "0.5", "1", "0.01", "0.99", "0.00"},
-        {"1", "-1", "0", "0.5", "0", "-1", "-0.01", "-0.99", "0.00"},
-        {"2.01", "0.5", "0", "0", "10", "1.005", "0.00", "1.005", "0.10"},
+        {"100", "4", "20", "2", "18", "400", "8.00", "372.00", "66.96", "438.96"},
+        // 833859448.3924 x 27.37 % = 228227331.02499988: shown 228227331.02, the base
+        // 605632117.36740012 takes the exact second rebate.
+        {"946427.54", "881.06", "0", "27.37", "0", "833859448.3924", "228227331.02", "605632117.37", "0.00", "605632117.37"},
+        {"946427.54", "881.06", "0", "0", "27.37", "833859448.3924", "0.00", "833859448.39", "228227331.02", "1062086779.41"},
+        // 4836564105.53 x 77.67 % = 3756559340.765151
+        {"6159109.74", "785.27", "0", "0", "77.67", "4836564105.5298", "0.00", "4836564105.53", "3756559340.77", "8593123446.30"},
+        // Exactly half a cent, either sign: the base 0.995 is 1.00, its VAT 0.005 is 0.01.
+        {"1", "1", "0", "0.5", "0.5", "1", "0.01", "1.00", "0.01", "1.01"},
+        {"1", "-1", "0", "0.5", "0", "-1", "-0.01", "-1.00", "0.00", "-1.00"},
+        {"12345678.25", "1", "0", "0", "2", "12345678.25", "0.00", "12345678.25", "246913.57", "12592591.82"},
+        // 0.99 x 0.5 % = 0.00495 stays below the half.
+        {"0.99", "1", "0", "0", "0.5", "0.99", "0.00", "0.99", "0.00", "0.99"},
+        {"2.01", "0.5", "0", "0", "10", "1.005", "0.00", "1.01", "0.10", "1.11"},
+        // The rebate and a second rebate of a value with half cents.
+        {"65.01", "2.5", "1.50", "2", "20", "162.525", "3.25", "157.77", "31.55", "189.32"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.cena) + " x " + c.kolicina);
-        const FaktFigures f{d(c.cena), d(c.kolicina), d(c.rabat), d(c.hRabat), d(c.procPDV)};
-        EXPECT_EQ(f.itemValue(), *Decimal::parse(QString::fromLatin1(c.itemValue))) << f.itemValue().toString().toStdString();
+        const InvoiceItem f{d(c.cena), d(c.kolicina), d(c.rabat), d(c.hRabat), d(c.procPDV)};
+        EXPECT_EQ(f.value(), *Decimal::parse(QString::fromLatin1(c.itemValue))) << f.value().toString().toStdString();
         EXPECT_EQ(s(f.secondRebate()), c.secondRebate);
-        EXPECT_EQ(f.base(), *Decimal::parse(QString::fromLatin1(c.base))) << f.base().toString().toStdString();
-        EXPECT_EQ(s(f.vat()), c.vat);
+        EXPECT_EQ(f.base().toString().toStdString(), c.base);
+        EXPECT_EQ(f.vat().toString().toStdString(), c.vat);
+        EXPECT_EQ(f.total().toString().toStdString(), c.total);
     }
 }
 
-TEST(FaktFigures, SharesOfTheUnroundedItemValueAndPricesFromAMarkup)
+TEST(InvoiceItem, SharesOfTheUnroundedItemValueAndPricesFromAMarkup)
 {
     const struct {
         const char *cena, *kolicina, *amount, *percentage;
@@ -213,14 +222,36 @@ TEST(FaktFigures, SharesOfTheUnroundedItemValueAndPricesFromAMarkup)
         {"100", "4", "-20", "-5.00"},
     };
     for (const auto &k : shares) {
-        const FaktFigures f{d(k.cena), d(k.kolicina), {}, {}, {}};
-        EXPECT_EQ(s(f.shareOfItemValue(d(k.amount))), k.percentage) << k.amount << " of " << k.cena << " x " << k.kolicina;
+        const InvoiceItem f{d(k.cena), d(k.kolicina), {}, {}, {}};
+        EXPECT_EQ(s(f.shareOfValue(d(k.amount))), k.percentage) << k.amount << " of " << k.cena << " x " << k.kolicina;
     }
     const struct {
         const char *purchase, *pct, *price;
     } markups[] = {{"100", "25", "125.00"}, {"10.05", "10", "11.06"}, {"0.01", "-50", "0.01"}, {"0.03", "-50", "0.02"}};
     for (const auto &k : markups)
-        EXPECT_EQ(s(FaktFigures::priceFromMarkup(d(k.purchase), d(k.pct))), k.price) << k.purchase << " + " << k.pct << " %";
+        EXPECT_EQ(s(priceFromMarkup(d(k.purchase), d(k.pct))), k.price) << k.purchase << " + " << k.pct << " %";
+}
+
+// An invoice's figures are the sums of its items' rounded ones, and each rate's
+// VAT line the sum over that rate's items only.
+TEST(InvoiceItem, AnInvoiceSumsItsItemsRoundedFigures)
+{
+    InvoiceTotals t;
+    // Bases 0.995 -> 1.00 three times: 3.00, not the 2.99 (2.985) of the unrounded sum.
+    for (int i = 0; i < 3; ++i)
+        t.add(InvoiceItem{d("1"), d("1"), d("0"), d("0.5"), d("20")});
+    t.add(InvoiceItem{d("10"), d("2"), d("1"), d("0"), d("10")}); // 19.00, VAT 1.90
+    t.add(InvoiceItem{d("5"), d("1"), d("0"), d("0"), d("0")});   // 5.00, no VAT
+    EXPECT_EQ(t.base.toString().toStdString(), "27.00");
+    EXPECT_EQ(t.vat.toString().toStdString(), "2.50");
+    EXPECT_EQ(t.total.toString().toStdString(), "29.50");
+    ASSERT_EQ(t.vatByRate.size(), 3u);
+    EXPECT_EQ(t.vatByRate.at(d("20")).toString().toStdString(), "0.60");
+    EXPECT_EQ(t.vatByRate.at(d("10")).toString().toStdString(), "1.90");
+    EXPECT_EQ(t.vatByRate.at(d("0")).toString().toStdString(), "0.00");
+    const InvoiceItem none{d("3"), d("0"), {}, {}, {}}, three{d("3"), d("3"), {}, {}, {}};
+    EXPECT_EQ(none.perUnit(d("5")), std::nullopt);
+    EXPECT_EQ(three.perUnit(d("100"))->toString().toStdString(), "33.33");
 }
 
 TEST(KalkCosting, WhatIsTypedReadsAsAnAmountAndAnythingElseAsZero)

@@ -7,6 +7,7 @@
 #include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "data/Decimal.h"
+#include "data/Format.h"
 #include "data/Global.h"
 #include "documents/f_Fakt.h"
 #include "documents/f_FaktStavkeDijalog.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPrintPreviewWidget>
+#include <map>
 
 namespace {
 
@@ -367,6 +369,110 @@ TEST_P(InvoiceScreens, AnExistingItemIsOnlyShownAndCountsItsOwnQuantityAsAvailab
         key(Qt::Key_Return);
     });
     EXPECT_EQ(number(QStringLiteral("SELECT Kolicina FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")), 4.0);
+}
+
+// Each item of an invoice as the item dialog shows it is what the item list and
+// the printed invoice give: its base after both rebates, its VAT and its total,
+// to the cent, also for an item whose value and second rebate have fractions of
+// a cent (2,5 x 0,33 = 0,825 less 0,07 less 3 % = 0,73025: base 0,73, VAT 0,13).
+TEST_P(InvoiceScreens, EachItemTheDialogShowsIsWhatTheInvoicePrints)
+{
+    conn().exec(QStringLiteral("INSERT INTO _FaktStav (Oznaka, Broj, Rbr, SifArt, Kolicina, Cena, Rabat, HRabat, ProcPDV, KalkOznaka, "
+                               "KalkBroj, KalkRbr) VALUES (2, 2, 4, 1, 2.5, 0.33, 0.07, 3, 18, 1, 1, 4)"));
+    StoredProc print;
+    print.setConnection(&conn());
+    print.setProcedureName(QStringLiteral("sp_StampaFaktStav"));
+    print.setParameter(QStringLiteral("@Oznaka"), 2);
+    print.setParameter(QStringLiteral("@Broj"), 2);
+    print.open();
+    ASSERT_EQ(print.recordCount(), 4);
+    struct Shown {
+        QString base, vat, total;
+    };
+    std::map<int, Shown> printed;
+    for (print.first(); !print.eof(); print.next())
+        printed[int(print.fieldByName(QStringLiteral("Rbr")).asInteger())] = {
+            Format::amount(print.fieldByName(QStringLiteral("Osnovica")).asDecimal()),
+            Format::amount(print.fieldByName(QStringLiteral("PorezUkupan")).asDecimal()),
+            Format::amount(print.fieldByName(QStringLiteral("UkupnoSaPDV")).asDecimal())};
+    EXPECT_EQ(printed[4].base, QStringLiteral("0,73"));
+    EXPECT_EQ(printed[4].vat, QStringLiteral("0,13"));
+    EXPECT_EQ(printed[2].total, QStringLiteral("231,28")); // 200 less 2 %, 18 % of 196
+
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 2));
+        enterItems(form);
+        Dataset *items = form.frmFaktStav->dataset();
+        for (const auto &[rbr, expected] : printed) {
+            SCOPED_TRACE(rbr);
+            ASSERT_TRUE(items->locate(QStringLiteral("Rbr"), rbr));
+            EXPECT_EQ(Format::amount(items->fieldByName(QStringLiteral("Osnovica")).asDecimal()), expected.base);
+            EXPECT_EQ(Format::amount(items->fieldByName(QStringLiteral("UkupnoSaPDV")).asDecimal()), expected.total);
+            answerWith(mrOk);
+            OnModal dialog([&](QWidget *w) {
+                auto *d = qobject_cast<TfFaktStavkeDijalog *>(w);
+                ASSERT_NE(d, nullptr);
+                EXPECT_EQ(d->lOsnovica->text(), expected.base);
+                EXPECT_EQ(d->edtPDV->text(), expected.vat);
+                EXPECT_EQ(d->lUkupno->text(), expected.total);
+                key(Qt::Key_Escape);
+            }, named(QStringLiteral("fFaktStavkeDijalog")));
+            key(Qt::Key_Return);
+        }
+    });
+}
+
+// After the list's own columns each invoice shows its total with VAT and what
+// is still owed; the payments window names the invoice with both and shows,
+// beside each payment, what was owed once it was made.
+TEST_P(InvoiceScreens, TheListAndThePaymentsWindowShowTheTotalAndWhatIsStillOwed)
+{
+    // Invoice 2/2: bases 300.00 + 196.00 + 95.00, VAT 54.00 + 35.28 + 17.10: 697.38 in all.
+    withScreen([&](TfFakt &form) {
+        const QList<GridColumn> &cols = form.frmMain->model()->columns();
+        ASSERT_GE(cols.size(), 2);
+        EXPECT_EQ(cols.at(cols.size() - 2).field, QStringLiteral("SumUkupno"));
+        EXPECT_EQ(cols.at(cols.size() - 2).title, QStringLiteral("Ukupno sa PDV"));
+        EXPECT_EQ(cols.at(cols.size() - 1).field, QStringLiteral("SumDug"));
+        EXPECT_EQ(cols.at(cols.size() - 1).title, QStringLiteral("Dug"));
+        ASSERT_TRUE(standOn(form, 2));
+        Dataset *inv = form.frmMain->dataset();
+        EXPECT_EQ(value(inv, "SumUkupno"), QStringLiteral("697.38"));
+        EXPECT_EQ(value(inv, "SumDug"), QStringLiteral("697.38"));
+        form.frmMain->dbGrid->setFocus();
+        OnModal payments([&](QWidget *w) {
+            auto *p = qobject_cast<TfFaktUplate *>(w);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->lFaktura->text(),
+                      QStringLiteral("Faktura R-2 (2/2), Treći kupac — iznos sa PDV: 697,38, uplaćeno: 0,00, preostali dug: 697,38"));
+            OnModal dialog([&](QWidget *dw) {
+                auto *d = qobject_cast<TfFaktUplateDijalog *>(dw);
+                ASSERT_NE(d, nullptr);
+                for (const char *amount : {"400", "297,38"}) {
+                    type(d->dbedtIznos, QLatin1String(amount));
+                    save(d);
+                }
+                key(Qt::Key_Escape);
+            }, named(QStringLiteral("fFaktUplateDijalog")));
+            key(Qt::Key_Insert);
+            Dataset *list = p->frmMain->dataset();
+            EXPECT_EQ(column(list, "Dug"), (QStringList{QStringLiteral("297.38"), QStringLiteral("0.00")}));
+            EXPECT_TRUE(p->lFaktura->text().endsWith(QStringLiteral("uplaćeno: 697,38, preostali dug: 0,00"))) << p->lFaktura->text().toStdString();
+            // The first payment gone: the second alone leaves 400.00 owed.
+            ASSERT_TRUE(list->locate(QStringLiteral("Rbr"), 1));
+            p->frmMain->dbGrid->setFocus();
+            answerWith(mrYes);
+            key(Qt::Key_Delete);
+            answerWith(mrOk);
+            EXPECT_EQ(column(list, "Dug"), QStringList{QStringLiteral("400.00")});
+            EXPECT_TRUE(p->lFaktura->text().endsWith(QStringLiteral("uplaćeno: 297,38, preostali dug: 400,00"))) << p->lFaktura->text().toStdString();
+            key(Qt::Key_Escape);
+        }, named(QStringLiteral("fFaktUplate")));
+        key(Qt::Key_F1);
+        EXPECT_EQ(value(inv, "Broj"), QStringLiteral("2"));
+        EXPECT_EQ(value(inv, "SumUplate"), QStringLiteral("297.38"));
+        EXPECT_EQ(value(inv, "SumDug"), QStringLiteral("400.00"));
+    });
 }
 
 TEST_P(InvoiceScreens, TheHeaderDialogKeepsTheTermAndDatesInStepAndNumbersPerType)

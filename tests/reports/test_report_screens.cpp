@@ -453,6 +453,47 @@ TEST_P(ReportScreens, CurrencySwitchKeepsTheRowAndTheMonthsLastSent)
     EXPECT_GT(r->dataset()->recordCount(), twoToFour);
 }
 
+// A currency without a rate on some invoice days: the item list says which
+// days and keeps what it showed, instead of blank amounts under sums of 0,00.
+TEST_P(ReportScreens, ACurrencyWithoutARateOnSomeDaysSaysWhichAndKeepsTheReport)
+{
+    conn().exec(QStringLiteral("INSERT INTO _Valuta (SifDev, Naziv) VALUES ('AUD', 'Australijski dolar')"));
+    auto *r = show<TfIzvSpisakFaktura>();
+    const int rows = r->dataset()->recordCount();
+    ASSERT_GT(rows, 0);
+    RowStore days;
+    conn().exec(QStringLiteral("SELECT DISTINCT f.DatFakture FROM _Fakt f JOIN _FaktStav s ON s.Oznaka = f.Oznaka AND s.Broj = f.Broj "
+                               "ORDER BY f.DatFakture"),
+                {}, &days);
+    ASSERT_GT(days.rowCount(), 10);
+    const QString first = days.date(0, 0).toString(QStringLiteral("dd.MM.yyyy"));
+
+    pick(r->frmIzvestajLookUp1, QStringLiteral("AUD"));
+    QTest::mouseClick(r->Button1, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.value(0).type, MsgDlgType::Warning);
+    const QString text = messages.value(0).text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Za valutu AUD nema kursa na dan fakture: ") + first + QLatin1Char(','))) << str(text);
+    EXPECT_TRUE(text.contains(QStringLiteral(" i još %1 dana.").arg(days.rowCount() - 10))) << str(text);
+    EXPECT_TRUE(r->dataset()->parameter(QStringLiteral("@SifDev")).isNull()) << "the report stays in dinars";
+    EXPECT_EQ(r->dataset()->recordCount(), rows);
+
+    // Reloading with the currency chosen says the same in place of the rows.
+    messages.clear();
+    QTest::mouseClick(r->Button2, Qt::LeftButton);
+    EXPECT_FALSE(r->loaded());
+    EXPECT_TRUE(r->lblGreska->text().startsWith(QStringLiteral("Izveštaj nije učitan: Za valutu AUD nema kursa"))) << str(r->lblGreska->text());
+
+    // Rates as the download writes them (the bank's only) for every day: the amounts follow.
+    conn().exec(QStringLiteral("INSERT INTO _ValutaDatum (SifDev, VaziOd, JedMere, NBS) VALUES ('AUD', '2020-01-01', 1, 70.125)"));
+    messages.clear();
+    QTest::mouseClick(r->Button1, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << str(messageTexts().join(QLatin1Char('|')));
+    EXPECT_TRUE(r->loaded());
+    EXPECT_EQ(r->dataset()->recordCount(), rows);
+    EXPECT_EQ(numberAt(r->cxGrid1, 0, QStringLiteral("ProdatoPoKursu")), 70.125);
+}
+
 // ---------------------------------------------------------------- F1
 
 TEST_P(ReportScreens, OpenInvoiceHandsOverTheFocusedRow)
