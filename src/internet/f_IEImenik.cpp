@@ -142,6 +142,14 @@ TfIEImenik::TfIEImenik(QWidget *parent)
     // Entries come from the web only: no insert, no edit, a double click opens nothing.
     aInsert->setEnabled(false);
     aEdit->setEnabled(false);
+    // From the keyboard too: each button's command in the "Opcije" menu, with its key.
+    for (auto [button, key] : {std::pair{btnInternet, QKeySequence(Qt::CTRL | Qt::Key_I)}, {btnMapa, QKeySequence(Qt::CTRL | Qt::Key_M)}}) {
+        auto *a = new QAction(button->text(), this);
+        a->setObjectName(QStringLiteral("a") + button->objectName().mid(3));
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, button, &QPushButton::click);
+        addMenuAction(a);
+    }
     FormCreate();
 }
 

@@ -59,6 +59,8 @@ public:
     void setColumns(const QList<ReportColumn> &columns) { cxGrid1->setColumns(columns); }
     // A button appended to the row, bound to the action (added to the window's actions).
     QPushButton *addButton(QAction *action, const QString &objectName);
+    // An action on the focused row, first in the grid's context menu.
+    void addRowAction(QAction *action);
     // Panel3 under the buttons, for the report's parameters (made on first use).
     QWidget *parameterPanel();
     QString layoutFile() const; // Paths::reportLayoutFolder() + the form's name + ".ini"
@@ -102,6 +104,7 @@ private:
     QWidget *m_body;
     QWidget *m_panel3 = nullptr;
     QGridLayout *m_params = nullptr;
+    QList<QAction *> m_rowActions;
     bool m_maximised = false;
 };
 
