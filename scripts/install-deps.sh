@@ -11,6 +11,7 @@ packages=(
   libxlsxwriter-dev libkainjow-mustache-dev libsimpleini-dev
   libgtest-dev libgmock-dev
   poppler-utils python3-openpyxl xvfb xauth xdg-utils
+  dpkg-dev file
 )
 
 # One dpkg-query for all of them: unknown packages make it exit non-zero,

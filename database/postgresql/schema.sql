@@ -309,6 +309,8 @@ CREATE INDEX ix_Artikli_Naziv ON _Artikli (Naziv);
 CREATE INDEX ix_IEImenik_Prezime_Ime ON _IEImenik (Prezime, Ime);
 CREATE INDEX ix_IEImenik_Telefon ON _IEImenik (Telefon);
 CREATE INDEX ix_IEImenik_MG ON _IEImenik (MG);
+-- The duplicate check of the web search: one lookup, however many share a name.
+CREATE INDEX ix_IEImenik_Zapis ON _IEImenik (MG, Prezime, Ime, Ulica, Broj, Telefon);
 CREATE INDEX ix_Fakt_DatFakture ON _Fakt (DatFakture);
 CREATE INDEX ix_Kalkul_DatKalkul ON _Kalkul (DatKalkul);
 CREATE INDEX ix_FaktUplate_DatUpl ON _FaktUplate (DatUpl);

@@ -31,6 +31,8 @@ TfValuta::TfValuta(QWidget *parent) : TcData(parent)
     aValuta->setObjectName(QStringLiteral("aValuta"));
     aValuta->setToolTip(QStringLiteral("Azuriranje vazeceg kursa sa internet prezentacije Narodne Banke Srbije"));
     aValuta->setStatusTip(aValuta->toolTip());
+    // Its key is shown beside it in the "Opcije" menu.
+    aValuta->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     // The button shows it in two lines.
     aValuta->setIconText(QStringLiteral("Azuriranje sa\nInterneta"));
     connect(aValuta, &QAction::triggered, this, [this] { guarded(this, [this] { aValutaExecute(); }); });

@@ -5,8 +5,10 @@
 #include "Schema.h"
 #include "SqliteStatement.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -37,6 +39,35 @@ void connectionNoticeReceiver(void *p, const pg_result *res)
         static_cast<Connection *>(p)->m_pgFatal = true;
 }
 
+namespace {
+
+// "SSL Mode" and "SSL Root Cert" of the connection string as the server link's
+// sslmode and sslrootcert; a value that is not one of libpq's is refused rather
+// than left to its default. Returns the complaint, empty when all is well.
+QString tlsOptions(const ConnectionString &cs, QString *options)
+{
+    static const QStringList modes = {QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                      QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    const QString mode = cs.value(QStringLiteral("SSL Mode")).trimmed().toLower();
+    if (!mode.isEmpty()) {
+        if (!modes.contains(mode))
+            return QStringLiteral("SSL Mode \"%1\" nije poznat (može: %2)").arg(mode, modes.join(QStringLiteral(", ")));
+        *options += QStringLiteral(";sslmode=") + mode;
+    }
+    const QString root = cs.value(QStringLiteral("SSL Root Cert")).trimmed();
+    if (!root.isEmpty()) {
+        // The options reach libpq as one line in which ';' separates them.
+        if (root.contains(QLatin1Char(';')))
+            return QStringLiteral("SSL Root Cert ne sme sadržati znak ';': %1").arg(root);
+        QString quoted = root;
+        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        *options += QStringLiteral(";sslrootcert='") + quoted + QLatin1Char('\'');
+    }
+    return QString();
+}
+
+} // namespace
+
 Connection::Connection(QObject *parent) : QObject(parent) {}
 
 Connection::~Connection()
@@ -52,7 +83,7 @@ QString Connection::sqliteFile(const ConnectionString &cs)
         return QFileInfo(ds).absoluteFilePath();
     QString folder;
     if (ds.isEmpty() || ds.compare(localServerName(), Qt::CaseInsensitive) == 0)
-        folder = AppFolder + QStringLiteral("Baze");
+        folder = Paths::databaseFolder();
     else
         folder = ds;
     if (!catalog.endsWith(QLatin1String(".sqlite"), Qt::CaseInsensitive))
@@ -81,10 +112,17 @@ void Connection::open(const QString &connectionString, OpenMode mode)
             else {
                 const QString file = sqliteFile(m_cs);
                 if (!QFileInfo::exists(file)) {
-                    if (mode == CreateIfMissing)
+                    if (mode == CreateIfMissing) {
                         QDir().mkpath(QFileInfo(file).absolutePath());
-                    else
+                        // A new database is readable by its owner only; SQLite gives its
+                        // -wal, -shm and journal files the database file's mode.
+                        QFile created(file);
+                        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                            error = QStringLiteral("Ne mogu da napravim bazu %1: %2").arg(file, created.errorString());
+                    } else {
                         error = QStringLiteral("Baza podataka ne postoji: %1").arg(file);
+                    }
                 }
                 if (error.isEmpty()) {
                     db.setDatabaseName(file);
@@ -109,8 +147,10 @@ void Connection::open(const QString &connectionString, OpenMode mode)
                 db.setUserName(m_cs.user());
                 db.setPassword(m_cs.password());
             }
-            db.setConnectOptions(QStringLiteral("connect_timeout=15;application_name=Vendrolis"));
-            if (!db.open())
+            QString options = QStringLiteral("connect_timeout=15;application_name=Vendrolis");
+            error = tlsOptions(m_cs, &options);
+            db.setConnectOptions(options);
+            if (error.isEmpty() && !db.open())
                 error = db.lastError().text().trimmed();
         }
         if (error.isEmpty()) {
@@ -282,8 +322,15 @@ int Connection::exec(const QString &sqlIn, const QVariantMap &params, RowStore *
 {
     if (!isOpen())
         throw DbError(DbError::ConnectionFailed, QStringLiteral("Veza sa bazom nije otvorena"), sqlIn);
+    // PostgreSQL would cut such a text at the NUL, SQLite would keep it whole: neither stores it.
+    for (auto it = params.begin(); it != params.end(); ++it)
+        if (it.value().typeId() == QMetaType::QString && it.value().toString().contains(QChar(0)))
+            throw DbError(DbError::ConstraintFailed,
+                          QStringLiteral("Tekst sadrži znak NUL, koji se ne može upisati (vrednost :%1)").arg(it.key()), sqlIn);
     const QString sql = SqlText::forEngine(sqlIn, m_engine);
     ++m_statements;
+    if (m_log)
+        m_log->append(sql);
     return m_engine == Engine::SQLite ? execSqlite(sql, params, out, types) : execPg(sql, params, out, types);
 }
 

@@ -70,11 +70,14 @@ public:
     Schema &schema();
 
     // The file an embedded database lives in: Data Source "(lokalni)" (or empty)
-    // means AppFolder/Baze; a folder means that folder; a path ending in .sqlite is the file.
+    // means the embedded databases' folder (Paths::databaseFolder()); a folder means that folder; a path ending in .sqlite is the file.
     static QString sqliteFile(const ConnectionString &cs);
 
     // Test seam: drops the server link as a crash or restart of the server would.
     void simulateConnectionLoss();
+    // Test seam: the text of every statement run from now on is appended to `log`
+    // (nullptr stops it), so a test can see what SQL a call built.
+    void logStatements(QStringList *log) { m_log = log; }
 
 signals:
     void aboutToClose();
@@ -105,6 +108,7 @@ private:
     QElapsedTimer m_running;
     bool m_interrupted = false;
     bool m_resolvingBase = false;
+    QStringList *m_log = nullptr;
     std::unique_ptr<Schema> m_schema;
     struct PgRelation {
         QString name;

@@ -1,9 +1,6 @@
 #include "Global.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
+#include "Paths.h"
 
 QString AppFolder;
 QString AdminConnectionString;
@@ -34,24 +31,10 @@ QString ChosenDepartment;
 
 QString resourceFolder()
 {
-    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    return dir;
-}
-
-QString defaultAppFolder()
-{
-    const QString beside = resourceFolder();
-    const QFileInfo fi(beside);
-    if (fi.isDir() && fi.isWritable())
-        return beside;
-    QString data = QDir::homePath() + QStringLiteral("/.local/share/Vendrolis/");
-    QDir().mkpath(data);
-    return data;
+    return Paths::shippedFolder();
 }
 
 void initAppFolder()
 {
-    AppFolder = defaultAppFolder();
+    Paths::init();
 }

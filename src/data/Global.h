@@ -33,10 +33,7 @@ extern QString BrowseIndexFields;
 extern QString ChosenContactPerson;
 extern QString ChosenDepartment;
 
-// The folder the program keeps its local files in: beside the program when that is
-// writable (a portable install, the build tree), else the user's data folder.
-QString defaultAppFolder();
-// Where read-only resources (Stampa/, Graphics/, Help/) are found: beside the program.
+// Where read-only shipped files (Stampa/, Graphics/, Help/) are found (Paths).
 QString resourceFolder();
-// Sets AppFolder from the program's location (tests set AppFolder themselves).
+// Decides where the local files are and sets AppFolder (tests set AppFolder themselves).
 void initAppFolder();

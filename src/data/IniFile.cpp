@@ -1,8 +1,7 @@
 #include "IniFile.h"
 
-#include "Global.h"
+#include "Paths.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -148,10 +147,17 @@ void IniFile::save() const
     } else {
         bytes = Cp1250::encode(text);
     }
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
-        throw std::runtime_error(QStringLiteral("Ne mogu da upišem datoteku %1").arg(m_path).toStdString());
+    WriteOwnerOnlyFile(m_path, bytes);
+}
+
+void WriteOwnerOnlyFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    // The new file takes its mode before anything is in it, whatever the old one had.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || f.write(bytes) < 0 || !f.commit())
+        throw std::runtime_error(QStringLiteral("Ne mogu da upišem datoteku %1").arg(path).toStdString());
 }
 
 IniFile::Section *IniFile::find(const QString &name)
@@ -247,23 +253,12 @@ void IniFile::removeSection(const QString &section)
 
 QString GeometryFile()
 {
-    return AppFolder + QStringLiteral("Vendrolis.ini");
-}
-
-QString settingsFileFor(const QString &programPath)
-{
-    QString base = QFileInfo(programPath).completeBaseName();
-    if (base.isEmpty())
-        base = QStringLiteral("vendrolis");
-    if (base.compare(QFileInfo(GeometryFile()).completeBaseName(), Qt::CaseInsensitive) == 0)
-        return GeometryFile();
-    return AppFolder + base + QStringLiteral(".ini");
+    return Paths::settingsFile();
 }
 
 QString SettingsFile()
 {
-    // Tests and a renamed program read another file.
-    return settingsFileFor(QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString());
+    return Paths::settingsFile();
 }
 
 QString ReadIniString(const QString &section, const QString &key, const QString &def)

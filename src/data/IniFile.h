@@ -50,6 +50,11 @@ private:
     std::optional<QStringConverter::Encoding> m_marked;
 };
 
+// Writes a whole file (replacing it in one step, its folder created) that only its
+// owner may read or write: settings hold the administrator's connection string.
+// Throws std::runtime_error naming the file when it cannot.
+void WriteOwnerOnlyFile(const QString &path, const QByteArray &bytes);
+
 namespace Cp1250 {
 QByteArray encode(const QString &s); // '?' for what the page cannot hold
 QString decode(const QByteArray &b);
@@ -57,12 +62,10 @@ QString decode(const QByteArray &b);
 
 // The window-geometry file's routines: each call opens the file, does one read or
 // write and closes it again.
+// The program and vendrolis-db keep one settings file, which also holds the
+// window places (Paths::settingsFile()): one name on every file system.
 QString GeometryFile();
-// The program file's name with ".ini". A program named after the application title
-// uses the geometry file itself, spelled as that one is: one file on every file
-// system, never two names that differ only by case.
 QString SettingsFile();
-QString settingsFileFor(const QString &programPath);
 QString ReadIniString(const QString &section, const QString &key, const QString &def);
 int ReadIniInteger(const QString &section, const QString &key, int def);
 void WriteIniString(const QString &section, const QString &key, const QString &value);

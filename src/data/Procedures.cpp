@@ -291,6 +291,9 @@ void addChecked(const Procedure &in)
         const ProcedureParam *c = p.findParam(p.conditionParam);
         if (!c || !isTextType(c->type))
             throw DbError(DbError::Other, QStringLiteral("%1: uslov @%2 nije tekstualni parametar").arg(p.name, p.conditionParam));
+        if (!p.codeOnly)
+            throw DbError(DbError::Other, QStringLiteral("%1: uslov @%2 je SQL tekst, pa je procedura samo za kod programa")
+                                              .arg(p.name, p.conditionParam));
     }
     for (Procedure &q : entries())
         if (q.name.compare(p.name, Qt::CaseInsensitive) == 0) {
@@ -308,7 +311,8 @@ void declareCommon()
                    .param(QStringLiteral("sta"), text, 100)
                    .param(QStringLiteral("odakle"), text, 100)
                    .param(QStringLiteral("uslov"), text, 100)
-                   .condition(QStringLiteral("uslov")));
+                   .condition(QStringLiteral("uslov"))
+                   .onlyFromCode());
     addChecked(Procedure::query(QStringLiteral("sp_Tarife"),
                                 QStringLiteral("SELECT Sifra, VaziOd, Procenat FROM _TarifeDatum "
                                                "WHERE Sifra = CAST(:tarifa AS INTEGER) AND VaziOd <= CAST(:datum AS DATE) "
@@ -395,6 +399,12 @@ Procedure &Procedure::key(const QString &fields)
 Procedure &Procedure::condition(const QString &p)
 {
     conditionParam = bareName(p);
+    return *this;
+}
+
+Procedure &Procedure::onlyFromCode()
+{
+    codeOnly = true;
     return *this;
 }
 
@@ -500,14 +510,26 @@ QVariant Procedure::checkedValue(const ProcedureParam &pp, const QVariant &v) co
     }
     case FieldType::Text:
     case FieldType::FixedText:
-    case FieldType::Memo:
+    case FieldType::Memo: {
+        QString text;
         if (isDecimal)
-            return v.value<Decimal>().toString();
-        if (id == QMetaType::QDate)
-            return v.toDate().toString(Qt::ISODate);
-        if (isString || isWhole || isReal || id == QMetaType::Bool || id == QMetaType::QChar)
-            return v.toString();
-        wrongValue(*this, pp, v);
+            text = v.value<Decimal>().toString();
+        else if (id == QMetaType::QDate)
+            text = v.toDate().toString(Qt::ISODate);
+        else if (isString || isWhole || isReal || id == QMetaType::Bool || id == QMetaType::QChar)
+            text = v.toString();
+        else
+            wrongValue(*this, pp, v);
+        // PostgreSQL would cut it to the declared length and SQLite would not:
+        // both refuse it instead.
+        if (pp.size > 0 && text.size() > pp.size)
+            throw DbError(DbError::ConstraintFailed, QStringLiteral("%1: parametar @%2 prima najviše %3 znakova, a vrednost '%4' ima %5")
+                                                         .arg(name, pp.name)
+                                                         .arg(pp.size)
+                                                         .arg(text)
+                                                         .arg(text.size()));
+        return text;
+    }
     default: break;
     }
     return v;
@@ -533,6 +555,16 @@ QStringList names()
     QStringList out;
     for (const Procedure &p : entries())
         out << p.name;
+    return out;
+}
+
+QStringList namesCallableFromOutside()
+{
+    ensureCommon();
+    QStringList out;
+    for (const Procedure &p : entries())
+        if (!p.codeOnly)
+            out << p.name;
     return out;
 }
 

@@ -36,6 +36,9 @@ struct Procedure {
     QHash<QString, TypeInfo> types; // result columns the engine cannot type
     QString rowKey;    // the fields that identify a result row ("Oznaka;Broj")
     QString conditionParam; // a text parameter holding a condition whose own ":values" the call may bind
+    // Takes pieces of SQL text from its caller (sp_Nadji): program code may call it,
+    // nothing from outside (the command-line tool) may.
+    bool codeOnly = false;
 
     static Procedure query(const QString &name, const QString &sql);
     static Procedure code(const QString &name, ProcedureCode run);
@@ -43,6 +46,7 @@ struct Procedure {
     Procedure &column(const QString &name, FieldType type, int size = 0, int scale = 0);
     Procedure &key(const QString &fields);
     Procedure &condition(const QString &param);
+    Procedure &onlyFromCode();
 
     const ProcedureParam *findParam(const QString &name) const; // "@name" or "name", without case
     // The value as the parameter takes it (a number's text as the number, a date's
@@ -60,6 +64,9 @@ struct Procedure {
 namespace ProcedureCatalog {
 const Procedure *find(const QString &name); // "sp_Nadji", "sp_Nadji;1", without case
 QStringList names();
+// The entries a caller outside the program (the command-line tool) may run: every
+// one that takes no SQL text.
+QStringList namesCallableFromOutside();
 // Adds an entry, or replaces the one of the same name (registering twice is
 // harmless). Refuses an entry whose statement uses a parameter it does not declare.
 void add(const Procedure &p);

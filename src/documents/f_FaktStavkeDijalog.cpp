@@ -5,6 +5,7 @@
 #include "data/Decimal.h"
 #include "data/Format.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 #include "data/Routines.h"
 #include "framework/YUDlg.h"
 #include "framework/c_Data.h"
@@ -223,7 +224,7 @@ TfFaktStavkeDijalog::TfFaktStavkeDijalog(TfrmGrid *owner) : TcDataDialog(owner)
 
 QString TfFaktStavkeDijalog::layoutPath()
 {
-    return AppFolder + QStringLiteral("fFaktStavkeDijalog.ini");
+    return Paths::lotChooserLayoutFile();
 }
 
 void TfFaktStavkeDijalog::onLeave(QWidget *w, std::function<void()> handler)

@@ -4,6 +4,7 @@
 #include "YUDlg.h"
 #include "data/DataModules.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 #include "data/Procedures.h"
 #include "data/Routines.h"
 
@@ -12,9 +13,16 @@
 
 namespace {
 
-QString fileUnder(const QString &folder, const QString &path)
+// A folder given (tests) holds Stampa/ and Graphics/; else the user's template
+// and picture where the program keeps them.
+QString templateFile(const QString &folder, const QString &name)
 {
-    return QDir(folder.isEmpty() ? resourceFolder() : folder).filePath(path);
+    return folder.isEmpty() ? Paths::printTemplate(name) : QDir(folder).filePath(QStringLiteral("Stampa/") + name);
+}
+
+QString pictureFile(const QString &folder, const QString &name)
+{
+    return folder.isEmpty() ? Paths::printPicture(name) : QDir(folder).filePath(QStringLiteral("Graphics/") + name);
 }
 
 // The company's row, as the company data screen keeps it.
@@ -50,7 +58,7 @@ void show(QWidget *parent, Make make)
 
 TemplateReport invoiceReport(int oznaka, int broj, const QString &folder)
 {
-    TemplateReport report(fileUnder(folder, QStringLiteral("Stampa/StampaFakt.html")));
+    TemplateReport report(templateFile(folder, QStringLiteral("StampaFakt.html")));
     // The data module's print procedures, read into the report and closed again.
     const auto open = [&](StoredProc &p) {
         p.setParameter(QStringLiteral("@Oznaka"), oznaka);
@@ -78,14 +86,14 @@ TemplateReport invoiceReport(int oznaka, int broj, const QString &folder)
     const QString title = typeName.toString() + QStringLiteral(" br.  ") + intDok;
     report.setTitle(title);
     report.setText(QStringLiteral("mVrDok"), title);
-    report.loadPicture(QStringLiteral("Picture1"), fileUnder(folder, QStringLiteral("Graphics/Logo.jpg")));
+    report.loadPicture(QStringLiteral("Picture1"), pictureFile(folder, QStringLiteral("Logo.jpg")));
     addCompany(report);
     return report;
 }
 
 TemplateReport receiptReport(const Dataset &receipts, const Dataset &items, const QString &folder)
 {
-    TemplateReport report(fileUnder(folder, QStringLiteral("Stampa/StampaKalk.html")));
+    TemplateReport report(templateFile(folder, QStringLiteral("StampaKalk.html")));
     if (!receipts.isEmpty())
         report.setTitle(QStringLiteral("Prijemnica ") + receipts.fieldValue(QStringLiteral("IntDok")).toString());
     report.addDataSource(QStringLiteral("frxdbdsKalkul"), receipts);

@@ -5,7 +5,8 @@ class Dataset;
 class QWidget;
 
 // The two printed documents, each from its template under `folder` (Stampa/ and
-// Graphics/ beside the program unless a folder is given), read afresh every time.
+// Graphics/; unless a folder is given, the user's templates where Paths keeps them),
+// read afresh every time.
 
 // The invoice: its header and items from the print procedures, the company's data,
 // the title "<document type> br.  <IntDok>" in mVrDok and the logo in Picture1.

@@ -36,6 +36,12 @@ QWidget *textFieldAt(QWidget *w)
     return nullptr;
 }
 
+bool isContextMenuKey(const QKeyEvent *ke)
+{
+    const auto mods = ke->modifiers() & ~Qt::KeypadModifier;
+    return (ke->key() == Qt::Key_Menu && mods == Qt::NoModifier) || (ke->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+}
+
 // Sees every key before its control: the window's own key handling (Enter, Esc,
 // the edit keys) and the keypad decimal key; and a right click in a text field,
 // which shows the window's own edit menu.
@@ -44,6 +50,11 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // The Menu key and Shift+F10 open a context menu in every window (below);
+        // one the platform makes of a key as well would open a second.
+        if (event->type() == QEvent::ContextMenu && event->spontaneous()
+            && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard)
+            return true;
         if (event->type() == QEvent::ContextMenu && watched->isWidgetType()) {
             QWidget *field = textFieldAt(static_cast<QWidget *>(watched));
             auto *form = field ? qobject_cast<TcMain *>(field->window()) : nullptr;
@@ -68,6 +79,15 @@ public:
         QWidget *focus = QApplication::focusWidget();
         if (focus && w != focus)
             return false; // handle each key once, where it is delivered
+        if (isContextMenuKey(ke)) {
+            // Placed where the control shows its caret or current item.
+            QPoint at = w->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            if (!w->rect().contains(at))
+                at = w->rect().center();
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, w->mapToGlobal(at), ke->modifiers());
+            QApplication::sendEvent(w, &menu);
+            return true;
+        }
         // Enter on a focused button presses that button, in every window (a
         // dialog would otherwise press its default button instead).
         if (isEnter(ke)) {

@@ -30,6 +30,16 @@ QFont launcherFont(int pixelSize)
     return f;
 }
 
+QString shapedButtonHint(const QAction *action)
+{
+    QString hint = action->toolTip() == QString(action->text()).remove(QLatin1Char('&')) ? QString() : action->toolTip();
+    // A key the caption does not show already is shown with the hint.
+    const QString key = action->shortcut().toString(QKeySequence::NativeText);
+    if (!key.isEmpty() && !action->text().contains(QLatin1Char('[') + key + QLatin1Char(']')))
+        hint = hint.isEmpty() ? QLatin1Char('[') + key + QLatin1Char(']') : hint + QStringLiteral(" [") + key + QLatin1Char(']');
+    return hint;
+}
+
 QPushButton *makeShapedButton(QAction *action, QWidget *parent, const QString &objectName)
 {
     auto *b = new QPushButton(action->text(), parent);
@@ -38,11 +48,12 @@ QPushButton *makeShapedButton(QAction *action, QWidget *parent, const QString &o
     b->setFocusPolicy(Qt::StrongFocus);
     b->setAutoDefault(false);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    b->setToolTip(action->toolTip() == action->text().remove(QLatin1Char('&')) ? QString() : action->toolTip());
+    b->setToolTip(shapedButtonHint(action));
     QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
     QObject::connect(action, &QAction::changed, b, [b, action] {
         b->setText(action->text());
         b->setEnabled(action->isEnabled());
+        b->setToolTip(shapedButtonHint(action));
     });
     return b;
 }

@@ -627,7 +627,9 @@ void TemplateReport::preview(QWidget *parent)
                 a->setText(QString::fromUtf8(ours));
     auto *exportPdf = new QAction(dlg.style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Izvoz u PDF"), &dlg);
     exportPdf->setObjectName(QStringLiteral("aIzvozPDF"));
-    exportPdf->setToolTip(QStringLiteral("Izvoz u PDF"));
+    // A toolbar button takes no focus: the keyboard reaches it by its shortcut.
+    exportPdf->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    exportPdf->setToolTip(QStringLiteral("Izvoz u PDF (Ctrl+E)"));
     if (auto *bar = dlg.findChild<QToolBar *>()) {
         bar->addSeparator();
         bar->addAction(exportPdf);

@@ -2,10 +2,12 @@
 
 #include "GridLayout.h"
 #include "PrintJob.h"
+#include "RowMenu.h"
 #include "YUDlg.h"
 #include "c_DataDialog.h"
 #include "data/Dataset.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -68,7 +70,8 @@ TcData::TcData(QWidget *parent) : TcMain(parent)
 
     mmBrowse = new QMenuBar(this);
     mmBrowse->setObjectName(QStringLiteral("mmBrowse"));
-    QMenu *opcije = mmBrowse->addMenu(QStringLiteral("Opcije"));
+    // Each menu opens with Alt and its letter; every button's action is in one of them.
+    QMenu *opcije = mOpcije = mmBrowse->addMenu(QStringLiteral("&Opcije"));
     opcije->addAction(aInsert);
     opcije->addAction(aEdit);
     opcije->addSeparator();
@@ -77,16 +80,17 @@ TcData::TcData(QWidget *parent) : TcMain(parent)
     opcije->addAction(aRefresh);
     opcije->addAction(aPrint);
     opcije->addAction(aPrinterSetup);
-    opcije->addSeparator();
+    opcije->addAction(aExcelData);
+    m_beforeExit = opcije->addSeparator();
     opcije->addAction(aExit);
-    mmBrowse->addMenu(QStringLiteral("Urediti"))->addAction(aFind);
-    QMenu *kretanje = mmBrowse->addMenu(QStringLiteral("Kretanje"));
+    mmBrowse->addMenu(QStringLiteral("&Urediti"))->addAction(aFind);
+    QMenu *kretanje = mmBrowse->addMenu(QStringLiteral("&Kretanje"));
     kretanje->addAction(aFirst);
     kretanje->addAction(aNext);
     kretanje->addSeparator();
     kretanje->addAction(aPrior);
     kretanje->addAction(aLast);
-    QMenu *pomoc = mmBrowse->addMenu(QStringLiteral("Pomoć"));
+    QMenu *pomoc = mmBrowse->addMenu(QStringLiteral("&Pomoć"));
     pomoc->addAction(aHelp);
     pomoc->addSeparator();
     pomoc->addAction(aKal);
@@ -149,9 +153,7 @@ TcData::TcData(QWidget *parent) : TcMain(parent)
     connect(frmMain, &TfrmGrid::gridMouseUp, this, [this](QMouseEvent *e) { guarded(this, [&] { frmMaindbGridMouseUp(e); }); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { pmBrowse->popup(mapToGlobal(p)); });
-    frmMain->dbGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(frmMain->dbGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { pmBrowse->popup(frmMain->dbGrid->viewport()->mapToGlobal(p)); });
+    attachRowMenu(frmMain->dbGrid, [this] { return pmBrowse; });
 }
 
 TcData::~TcData()
@@ -178,9 +180,7 @@ TfrmGrid *TcData::addDetailGrid(const QString &frameName, Dataset *detail, const
     }
     auto *f = new TfrmGrid(Splitter1, frameName);
     Splitter1->addWidget(f);
-    f->dbGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(f->dbGrid, &QWidget::customContextMenuRequested, this,
-            [this, f](const QPoint &p) { pmBrowse->popup(f->dbGrid->viewport()->mapToGlobal(p)); });
+    attachRowMenu(f->dbGrid, [this] { return pmBrowse; });
     Dataset *master = frmMain->dataset();
     if (detail && master) {
         // Linked closed: it reads when shown, for the master's row.
@@ -211,7 +211,19 @@ QToolButton *TcData::addBarButton(QAction *action, const QString &objectName)
     g->setColumnStretch(col, 0);
     g->addWidget(b, 0, col, 2, 1);
     g->setColumnStretch(col + 1, 1);
+    // Reached from the keyboard through the menu as well, with its key.
+    addMenuAction(action);
     return b;
+}
+
+void TcData::addMenuAction(QAction *action)
+{
+    if (!actions().contains(action)) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    if (!mOpcije->actions().contains(action))
+        mOpcije->insertAction(m_beforeExit, action);
 }
 
 TfrmGrid *TcData::masterFrame(const TfrmGrid *frame) const
@@ -290,7 +302,7 @@ void TcData::FormCreate()
 void TcData::FormShow()
 {
     TcMain::FormShow();
-    TablesDir = AppFolder + QStringLiteral("Tabele/");
+    TablesDir = Paths::gridLayoutFile(QString());
     Dataset *ds = frmMain->dataset();
     if (LookUpMode && ds && ds->isActive()) {
         if (LookUpKeyValue.isNull() || !LookUpKeyValue.isValid()) {
@@ -529,7 +541,7 @@ void TcData::LookUpOff(Dataset *)
 
 QString TcData::layoutFile(const TfrmGrid *frame) const
 {
-    return AppFolder + QStringLiteral("Tabele/") + objectName() + QLatin1Char('_') + frame->objectName();
+    return Paths::gridLayoutFile(objectName() + QLatin1Char('_') + frame->objectName());
 }
 
 void TcData::saveLayout(const TfrmGrid *frame) const

@@ -38,6 +38,7 @@ public:
     QWidget *fcButtonGroup1;
     QToolButton *filterButton; // fcButtonGroup1fcShapeBtn9: switches between setting and removing the filter
     QMenuBar *mmBrowse;
+    QMenu *mOpcije; // the menu bar's "Opcije"
     QMenu *pmBrowse;
     QAction *aExit, *aFirst, *aPrior, *aNext, *aLast, *aInsert, *aDelete, *aEdit, *aPost, *aCancel, *aRefresh, *aHelp,
         *aPrint, *aFind, *aPrinterSetup, *aKal, *aPrekidStampe, *aPostaviFilter, *aSkiniFilter, *aExcelData;
@@ -60,6 +61,9 @@ public:
     QSplitter *Splitter1 = nullptr; // between frmMain and the detail, once there is one
     // A screen's own button at the end of the bar, as high as both rows, bound to `action`.
     QToolButton *addBarButton(QAction *action, const QString &objectName);
+    // A screen's own command in the "Opcije" menu, above "Izlaz", its key working
+    // anywhere in the window (the bar's buttons are put there by addBarButton).
+    void addMenuAction(QAction *action);
     // The frame whose row `frame` follows; null for a frame that follows none.
     TfrmGrid *masterFrame(const TfrmGrid *frame) const;
     // A row of `frame` was saved or deleted: its master's row is read again when
@@ -108,6 +112,7 @@ private:
     };
     QList<Detail> m_details;
     QPointer<TcDataDialog> m_running;
+    QAction *m_beforeExit; // the separator above "Izlaz" in "Opcije"
     bool m_insertAgain = false;
     QAction *makeAction(const char *name, const QString &text, const QString &hint, const QKeySequence &key = {});
     QPointer<TfrmGrid> m_active;

@@ -1,6 +1,7 @@
 #include "c_Main.h"
 
 #include "data/Global.h"
+#include "data/Paths.h"
 #include "data/IniFile.h"
 #include "Screens.h"
 
@@ -312,7 +313,7 @@ QPointer<HelpWindow> helpWindow;
 
 void showHelpTopic(const QString &topic)
 {
-    const QString file = resourceFolder() + QStringLiteral("Help/Pomoc.html");
+    const QString file = Paths::helpFile();
     if (!QFile::exists(file))
         throw std::runtime_error(QStringLiteral("Datoteka uputstva ne postoji: %1").arg(file).toStdString());
     // A window opened beside a modal one takes no input unless the modal one owns it.

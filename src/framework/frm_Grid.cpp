@@ -234,6 +234,9 @@ TfrmGrid::TfrmGrid(QWidget *parent, const QString &name) : QWidget(parent)
         m_syncing = true;
         guarded(this, [&] { ds->setRecNo(cur.row() + 1); });
         m_syncing = false;
+        // A row made current without a key or button let go (a right click that
+        // opens a menu) is counted too.
+        SetRecNoBar();
         dbGrid->viewport()->update();
     });
     for (QWidget *w : {static_cast<QWidget *>(dbGrid), static_cast<QWidget *>(edPretraga), static_cast<QWidget *>(cbPretPoDeluReci)})

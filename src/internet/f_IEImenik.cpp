@@ -8,8 +8,10 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -140,6 +142,14 @@ TfIEImenik::TfIEImenik(QWidget *parent)
     // Entries come from the web only: no insert, no edit, a double click opens nothing.
     aInsert->setEnabled(false);
     aEdit->setEnabled(false);
+    // From the keyboard too: each button's command in the "Opcije" menu, with its key.
+    for (auto [button, key] : {std::pair{btnInternet, QKeySequence(Qt::CTRL | Qt::Key_I)}, {btnMapa, QKeySequence(Qt::CTRL | Qt::Key_M)}}) {
+        auto *a = new QAction(button->text(), this);
+        a->setObjectName(QStringLiteral("a") + button->objectName().mid(3));
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, button, &QPushButton::click);
+        addMenuAction(a);
+    }
     FormCreate();
 }
 
@@ -187,15 +197,61 @@ void TfIEImenik::btnInternetClick()
     s.broj = edtBroj->text();
     s.telefon = edtTelefon->text();
     s.areaCode = SelectedAreaCode;
+
+    // The search shows how far it got and can be stopped at once; the window
+    // itself takes no input meanwhile.
+    QProgressDialog progress(QStringLiteral("Pretraga po Internetu..."), QString(), 0, 0, this);
+    progress.setObjectName(QStringLiteral("dlgPretraga"));
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setMinimumDuration(0);
+    auto *stopButton = new QPushButton(QStringLiteral("Prekini"), &progress);
+    stopButton->setObjectName(QStringLiteral("btnPrekini"));
+    progress.setCancelButton(stopButton);
+    bool stopRequested = false;
+    connect(&progress, &QProgressDialog::canceled, this, [this, &stopRequested] {
+        stopRequested = true;
+        m_web->abort();
+    });
+    progress.show();
+
+    SearchControl control;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    control.stopRequested = [&] {
+        // Long pages are stored entry by entry: the stop button is looked at now and then.
+        if (sinceEvents.elapsed() >= 50) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+        return stopRequested;
+    };
+    control.progress = [&](int read, int total) {
+        progress.setMaximum(total);
+        progress.setValue(read);
+        progress.setLabelText(QStringLiteral("Pročitano strana: %1 od %2").arg(read).arg(total));
+    };
+
+    WhitePagesRun run;
     std::exception_ptr failure;
+    m_web->setAllowUserInput(true);
     try {
-        RunWhitePagesSearch(*m_web, m_settings.whitePagesBase, s);
+        run = RunWhitePagesSearch(*m_web, m_settings.whitePagesBase, s, control);
     } catch (...) {
         failure = std::current_exception();
     }
-    // What was stored before a failure is shown too.
+    m_web->setAllowUserInput(false);
+    progress.close();
+    // What was stored before a failure or a stop is shown too.
     if (!failure) {
         ApplyLocalFilter();
+        const QString summary = run.summary();
+        if (!summary.isEmpty()) {
+            wait.release();
+            YUMessageDlg(summary, MsgDlgType::Warning, mbOK);
+        }
         return;
     }
     try {

@@ -9,15 +9,16 @@
 #include "f_Pitanjce.h"
 #include "framework/YUDlg.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 #include "data/IniFile.h"
 #include "data/TextMatch.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -185,7 +186,7 @@ void TfLogin::FormCreate()
 
     // A missing picture is reported, but the stored choices are read all the same.
     guarded(this, [this] {
-        const QString file = resourceFolder() + QStringLiteral("Graphics/logo.bmp");
+        const QString file = Paths::picture(QStringLiteral("logo.bmp"));
         const QPixmap logo(file);
         if (logo.isNull())
             throw std::runtime_error(QStringLiteral("Ne mogu da učitam sliku %1").arg(file).toStdString());
@@ -362,11 +363,8 @@ bool TfLogin::cbPosloviDropDown()
     }
     // Left for whoever sets up the server; the password never in the clear.
     guarded(this, [] {
-        const QString file = AppFolder + QStringLiteral("ConSA.txt");
-        QSaveFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || f.write(Cp1250::encode(maskedConnectionString(AdminConnectionString) + QStringLiteral("\r\n"))) < 0
-            || !f.commit())
-            throw std::runtime_error(QStringLiteral("Ne mogu da upišem datoteku %1").arg(file).toStdString());
+        const QString file = Paths::adminConnectionDump();
+        WriteOwnerOnlyFile(file, Cp1250::encode(maskedConnectionString(AdminConnectionString) + QStringLiteral("\r\n")));
     });
     return false;
 }
@@ -501,6 +499,13 @@ bool TfLogin::attempt()
         cs = ntAuthPrefixFor(server);
     }
     cs += QStringLiteral(";Initial Catalog=") + database + QStringLiteral(";Data Source=") + server;
+    // A server the administrator reaches over TLS is reached so by the user too.
+    if (!local) {
+        const ConnectionString admin = ConnectionString::parse(AdminConnectionString);
+        for (const QString &key : {QStringLiteral("SSL Mode"), QStringLiteral("SSL Root Cert")})
+            if (!admin.value(key).trimmed().isEmpty())
+                cs += QLatin1Char(';') + key + QLatin1Char('=') + admin.value(key).trimmed();
+    }
 
     // The login may read the business tables: checked after every successful open.
     auto hasAccess = [this] {
@@ -588,7 +593,7 @@ void TfLogin::saveSettings()
     settings.setValue(kSection, QStringLiteral("Poslovi"), BusinessLineName);
     settings.save();
 
-    IniFile version(AppFolder + QStringLiteral("Verzija.ini"));
+    IniFile version(Paths::versionFile());
     version.load();
     version.setValue(QStringLiteral("Verzija"), QString::number(ProgramNumber), QStringLiteral(VENDROLIS_VERSION));
     version.save();

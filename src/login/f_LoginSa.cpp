@@ -1,6 +1,7 @@
 #include "f_LoginSa.h"
 
 #include "data/Global.h"
+#include "data/Paths.h"
 
 #include <QBitmap>
 #include <QHBoxLayout>
@@ -48,7 +49,7 @@ void TfLoginSa::FormCreate()
     TcSystem::FormCreate();
     // The string is shown even when the arrow's picture is missing.
     edtConSa->setText(AdminConnectionString);
-    const QPixmap arrow = loadGlyph(resourceFolder() + QStringLiteral("Graphics/Glyph/bluearrow.bmp"));
+    const QPixmap arrow = loadGlyph(Paths::picture(QStringLiteral("Glyph/bluearrow.bmp")));
     spOK->setIcon(arrow);
     spOK->setIconSize(arrow.size());
 }

@@ -6,6 +6,39 @@
 #include "data/RowStore.h"
 
 #include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+// A value as a log can show it: characters that print nothing spelt out.
+QString shown(const QString &value)
+{
+    QString out;
+    for (const QChar c : value)
+        out += c.isPrint() ? QString(c) : QStringLiteral("\\u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return out;
+}
+
+// A plain positive number of at most `digits` whole digits: "117.8766" (the page's
+// comma already a point). A sign, grouping or anything else is no number here.
+std::optional<Decimal> positiveNumber(const QString &text, int digits, int scale)
+{
+    static const QRegularExpression plain(QStringLiteral("^(\\d+)(\\.\\d{1,6})?$"));
+    const QRegularExpressionMatch m = plain.match(text.trimmed());
+    if (!m.hasMatch() || m.captured(1).size() > digits)
+        return std::nullopt;
+    const std::optional<Decimal> d = Decimal::parse(text.trimmed());
+    if (!d)
+        return std::nullopt;
+    const Decimal r = d->rescaled(scale);
+    if (r <= Decimal(0, scale))
+        return std::nullopt;
+    return r;
+}
+
+} // namespace
+
+RateListError::RateListError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
 QByteArray ExchangeRateRequestBody(const QDate &day, const QString &clientIP)
 {
@@ -49,44 +82,62 @@ QStringList ParseExchangeRateList(const QStringList &lines)
     return values;
 }
 
-void StoreExchangeRates(const QStringList &values, const QString &connectionString, const QDate &day,
-                        QList<StoredRate> *stored)
+RateList CheckExchangeRateList(const QStringList &values)
+{
+    RateList list;
+    const qsizetype complete = std::min<qsizetype>(ExchangeRateGroups, values.size() / 7);
+    if (complete == 0)
+        throw RateListError(QStringLiteral("Na stranici nema nijedne cele valute (%1 vrednosti, a valuta ima 7)").arg(values.size()));
+    list.endsEarly = complete < ExchangeRateGroups;
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{3}$"));
+    QSet<QString> seen;
+    for (qsizetype g = 0; g < complete; ++g) {
+        const qsizetype i = g * 7;
+        RateGroup r;
+        r.naziv = values[i + 1];
+        r.sifDev = values[i + 2];
+        // Values are used as cut: a code with a space or an invisible character is no code.
+        if (!code.match(r.sifDev).hasMatch())
+            throw RateListError(QStringLiteral("Šifra valute \"%1\" (%2. valuta) nije od tri velika latinična slova")
+                                    .arg(shown(r.sifDev))
+                                    .arg(g + 1));
+        if (seen.contains(r.sifDev))
+            throw RateListError(QStringLiteral("Valuta %1 je na listi dva puta (%2. valuta)").arg(r.sifDev).arg(g + 1));
+        seen.insert(r.sifDev);
+        // NUMERIC(18,2) and NUMERIC(18,3): 16 and 15 whole digits.
+        const std::optional<Decimal> unit = positiveNumber(values[i + 4], 16, 2);
+        if (!unit)
+            throw RateListError(QStringLiteral("Jedinica \"%1\" valute %2 nije pozitivan broj").arg(shown(values[i + 4]), r.sifDev));
+        const std::optional<Decimal> rate = positiveNumber(values[i + 6], 15, 3);
+        if (!rate)
+            throw RateListError(QStringLiteral("Kurs \"%1\" valute %2 nije pozitivan broj").arg(shown(values[i + 6]), r.sifDev));
+        r.unit = *unit;
+        r.rate = *rate;
+        list.groups << r;
+    }
+    return list;
+}
+
+QList<StoredRate> StoreExchangeRates(const RateList &list, const QString &connectionString, const QDate &day)
 {
     Connection c;
     c.open(connectionString);
-    for (int group = 0; group < ExchangeRateGroups; ++group) {
-        const int i = group * 7;
-        // A group is written whole or not at all.
-        if (i + 7 > values.size())
-            throw DbError(DbError::Other, QStringLiteral("Kursna lista ima %1 vrednosti; grupa %2 nije potpuna")
-                                              .arg(values.size())
-                                              .arg(group + 1));
-        const QString naziv = values[i + 1];
-        const QString sifDev = values[i + 2];
-        const QString rateText = values[i + 6];
-        if (sifDev.size() > 3)
-            throw DbError(DbError::ConstraintFailed, QStringLiteral("Šifra valute \"%1\" je duža od 3 znaka").arg(sifDev));
-        // A plain number with at most one decimal point: "1.117.87" (a grouped
-        // "1.117,87") is no rate, whatever a lenient reading would make of it.
-        static const QRegularExpression plain(QStringLiteral("^[-+]?\\d+(\\.\\d+)?$"));
-        const QString trimmed = rateText.trimmed();
-        const auto parsed = plain.match(trimmed).hasMatch() ? Decimal::parse(trimmed) : std::nullopt;
-        if (!parsed)
-            throw DbError(DbError::Other, QStringLiteral("Kurs \"%1\" valute %2 nije broj").arg(rateText, sifDev));
+    QList<StoredRate> stored;
+    Transaction tx(c);
+    for (const RateGroup &g : list.groups) {
         StoredRate s;
-        s.sifDev = sifDev;
-        s.rate = parsed->rescaled(3);
-
-        const QVariantMap key{{QStringLiteral("SifDev"), sifDev}, {QStringLiteral("VaziOd"), day}};
+        s.sifDev = g.sifDev;
+        s.rate = g.rate;
+        s.unit = g.unit;
+        const QVariantMap key{{QStringLiteral("SifDev"), g.sifDev}, {QStringLiteral("VaziOd"), day}};
         RowStore currency;
         c.exec(QStringLiteral("SELECT SifDev, Naziv FROM _Valuta WHERE SifDev = :SifDev"), key, &currency);
         if (currency.rowCount() == 0) {
-            if (naziv.size() > 30)
-                throw DbError(DbError::ConstraintFailed,
-                              QStringLiteral("Naziv valute \"%1\" je duži od 30 znakova").arg(naziv));
+            if (g.naziv.size() > 30)
+                throw RateListError(QStringLiteral("Naziv valute \"%1\" je duži od 30 znakova").arg(shown(g.naziv)));
             c.exec(QStringLiteral("INSERT INTO _Valuta (SifDev, Naziv) VALUES (:SifDev, :Naziv)"),
-                   {{QStringLiteral("SifDev"), sifDev}, {QStringLiteral("Naziv"), naziv}});
-            s.naziv = naziv;
+                   {{QStringLiteral("SifDev"), g.sifDev}, {QStringLiteral("Naziv"), g.naziv}});
+            s.naziv = g.naziv;
             s.newCurrency = true;
         } else {
             s.naziv = currency.text(0, 1);
@@ -95,21 +146,23 @@ void StoreExchangeRates(const QStringList &values, const QString &connectionStri
         c.exec(QStringLiteral("SELECT SifDev, VaziOd FROM _ValutaDatum WHERE SifDev = :SifDev AND VaziOd = CAST(:VaziOd AS DATE)"),
                key, &today);
         QVariantMap row = key;
-        row.insert(QStringLiteral("NBS"), QVariant::fromValue(s.rate));
+        row.insert(QStringLiteral("NBS"), QVariant::fromValue(g.rate));
+        row.insert(QStringLiteral("JedMere"), QVariant::fromValue(g.unit));
         if (today.rowCount() == 0) {
             c.exec(QStringLiteral("INSERT INTO _ValutaDatum (SifDev, VaziOd, NBS, JedMere) "
-                                  "VALUES (:SifDev, CAST(:VaziOd AS DATE), CAST(:NBS AS NUMERIC(18,3)), 1)"),
+                                  "VALUES (:SifDev, CAST(:VaziOd AS DATE), CAST(:NBS AS NUMERIC(18,3)), CAST(:JedMere AS NUMERIC(18,2)))"),
                    row);
         } else {
-            c.exec(QStringLiteral("UPDATE _ValutaDatum SET VaziOd = CAST(:VaziOd AS DATE), SifDev = :SifDev, JedMere = 1, "
+            c.exec(QStringLiteral("UPDATE _ValutaDatum SET JedMere = CAST(:JedMere AS NUMERIC(18,2)), "
                                   "NBS = CAST(:NBS AS NUMERIC(18,3)) "
                                   "WHERE SifDev = :SifDev AND VaziOd = CAST(:VaziOd AS DATE)"),
                    row);
             s.updated = true;
         }
-        if (stored)
-            stored->append(s);
+        stored << s;
     }
+    tx.commit();
+    return stored;
 }
 
 QString ExchangeRateConnectionWarning()
@@ -122,38 +175,66 @@ QString ExchangeRateServerWarning()
     return QStringLiteral("Nije u redu NBS-ov server, molim vas pokusajte ponovo kasnije.");
 }
 
-QString ExchangeRateUpdate::message() const
+QString ExchangeRateUpdate::headline() const
 {
     switch (outcome) {
     case Stored: return QString();
+    case Incomplete:
+        return QStringLiteral("Kursna lista NBS-a je kraća od očekivane: upisane su samo njene cele valute (%1).").arg(stored.size());
     case ServerNotRight: return ExchangeRateServerWarning();
-    case Failed: break;
+    case Unreachable: return ExchangeRateConnectionWarning();
+    case NotUnderstood: return QStringLiteral("Stranica NBS-a nije kursna lista koju program razume; nijedan kurs nije upisan.");
+    case Refused: return QStringLiteral("Baza nije primila kursnu listu; nijedan kurs nije upisan.");
     }
-    return ExchangeRateConnectionWarning();
+    return QString();
+}
+
+QString ExchangeRateUpdate::message() const
+{
+    const QString head = headline();
+    if (head.isEmpty() || reason.isEmpty() || outcome == ServerNotRight)
+        return head;
+    return head + QLatin1Char('\n') + reason;
 }
 
 ExchangeRateUpdate UpdateExchangeRates(const QString &connectionString, const InternetSettings &settings, int timeoutMs)
 {
     ExchangeRateUpdate out;
+    // One date for the form and the rows, also across midnight.
+    const QDate day = QDate::currentDate();
+    QStringList lines;
     try {
         WebClient web;
         web.setTimeout(timeoutMs);
-        // One date for the form and the rows, also across midnight.
-        const QDate day = QDate::currentDate();
-        const QStringList lines = DownloadExchangeRateList(web, settings, day);
-        if (lines.size() < 2) {
-            out.outcome = ExchangeRateUpdate::ServerNotRight;
-            out.reason = QStringLiteral("Odgovor servera ima %1 red(ova)").arg(lines.size());
-            return out;
-        }
-        StoreExchangeRates(ParseExchangeRateList(lines), connectionString, day, &out.stored);
-        out.outcome = ExchangeRateUpdate::Stored;
+        lines = DownloadExchangeRateList(web, settings, day);
     } catch (const WebError &e) {
+        out.outcome = ExchangeRateUpdate::Unreachable;
         out.reason = e.message();
-    } catch (const DbError &e) {
-        out.reason = e.message();
-    } catch (const std::exception &e) {
-        out.reason = QString::fromUtf8(e.what());
+        return out;
     }
+    if (lines.size() < 2) {
+        out.outcome = ExchangeRateUpdate::ServerNotRight;
+        out.reason = QStringLiteral("Odgovor servera ima %1 red(ova)").arg(lines.size());
+        return out;
+    }
+    RateList list;
+    try {
+        list = CheckExchangeRateList(ParseExchangeRateList(lines));
+        out.stored = StoreExchangeRates(list, connectionString, day);
+    } catch (const RateListError &e) {
+        out.outcome = ExchangeRateUpdate::NotUnderstood;
+        out.reason = e.message();
+        return out;
+    } catch (const DbError &e) {
+        out.outcome = ExchangeRateUpdate::Refused;
+        out.reason = e.message();
+        return out;
+    }
+    if (list.endsEarly) {
+        out.outcome = ExchangeRateUpdate::Incomplete;
+        out.reason = QStringLiteral("Na stranici je %1 cele valute od %2").arg(list.groups.size()).arg(ExchangeRateGroups);
+        return out;
+    }
+    out.outcome = ExchangeRateUpdate::Stored;
     return out;
 }

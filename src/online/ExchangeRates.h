@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 #include <QUrl>
+#include <stdexcept>
 
 // Today's rates from the central bank's exchange-rate list into _Valuta and
 // _ValutaDatum. Nothing here shows a window or sets a cursor: the routines return
@@ -14,7 +15,7 @@
 
 // The form body: datum, vrsta, eksport and clientIP, in this order.
 QByteArray ExchangeRateRequestBody(const QDate &day, const QString &clientIP);
-// The list's address on the given host ("http://host:port").
+// The list's address on the given host ("https://host:port").
 QUrl ExchangeRateUrl(const QString &host);
 
 // Posts the form and returns the answer as lines.
@@ -23,32 +24,69 @@ QStringList DownloadExchangeRateList(WebClient &web, const InternetSettings &set
 // The texts of the page's bold paragraphs, one value a line, empty lines left out.
 QStringList ParseExchangeRateList(const QStringList &lines);
 
+// A page whose values are not a rate list the program can store: what and where.
+class RateListError : public std::runtime_error {
+public:
+    explicit RateListError(const QString &message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+constexpr int ExchangeRateGroups = 12;
+
+// One currency of the list: values 2, 3, 5 and 7 of its group of seven.
+struct RateGroup {
+    QString naziv;
+    QString sifDev; // three Latin capitals
+    Decimal unit;   // the number of currency units the rate is for, > 0, two places
+    Decimal rate;   // > 0, three places
+};
+
+struct RateList {
+    QList<RateGroup> groups; // at most twelve
+    bool endsEarly = false;  // the values ran out before the twelfth group
+};
+
+// The first twelve complete groups, each code once, every rate and unit a positive
+// number. Throws RateListError at the first value that breaks this, or when not one
+// group is complete; a list that ends before the twelfth group is not an error.
+RateList CheckExchangeRateList(const QStringList &values);
+
 struct StoredRate {
     QString sifDev;
     QString naziv;        // as _Valuta holds it after the run
     Decimal rate;         // as written to NBS
+    Decimal unit;         // as written to JedMere
     bool newCurrency = false;
     bool updated = false; // today's row was there and got the new rate
 };
 
-// Writes the first twelve groups of seven values on a connection of its own, each
-// statement committed alone. Throws on the first group that cannot be written
-// (too few values, a code longer than three letters, a rate that is no number, a
-// database error); `stored` holds the groups written before it.
-void StoreExchangeRates(const QStringList &values, const QString &connectionString, const QDate &day,
-                        QList<StoredRate> *stored = nullptr);
+// Writes the groups in one transaction on a connection of its own: all of them or,
+// on any failure (a DbError, or a RateListError for a new currency's name longer
+// than its column), none.
+QList<StoredRate> StoreExchangeRates(const RateList &list, const QString &connectionString, const QDate &day);
 
-constexpr int ExchangeRateGroups = 12;
-QString ExchangeRateConnectionWarning(); // any failure
+QString ExchangeRateConnectionWarning(); // the server could not be reached
 QString ExchangeRateServerWarning();     // an answer of fewer than two lines
 
 // The whole update as the currency screen and the command-line tool run it.
 struct ExchangeRateUpdate {
-    enum Outcome { Stored, ServerNotRight, Failed };
-    Outcome outcome = Failed;
-    QList<StoredRate> stored; // the groups written, also when it failed part-way
-    QString reason;           // what failed, for a log
-    // The warning for the user; empty when every group was stored.
+    enum Outcome {
+        Stored,         // every group of the list
+        Incomplete,     // the list ended early: its complete groups are stored
+        ServerNotRight, // an answer of fewer than two lines
+        Unreachable,    // no answer, an error status, a cut answer, a redirect elsewhere
+        NotUnderstood,  // the page is no list the program can store: nothing stored
+        Refused         // the database refused the rows: nothing stored
+    };
+    Outcome outcome = Unreachable;
+    QList<StoredRate> stored; // the groups written
+    QString reason;           // what failed, in detail
+    // The headline naming what happened; empty when every group was stored.
+    QString headline() const;
+    // The headline with the reason below it, for the user.
     QString message() const;
 };
 ExchangeRateUpdate UpdateExchangeRates(const QString &connectionString, const InternetSettings &settings,

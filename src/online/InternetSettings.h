@@ -6,7 +6,7 @@
 // can stand in for the real host.
 struct InternetSettings {
     // The central bank's exchange-rate list: scheme, host and port, no path ("KursnaLista").
-    QString exchangeRateHost = QStringLiteral("http://www.nbs.rs");
+    QString exchangeRateHost = QStringLiteral("https://www.nbs.rs");
     // The client address the list's form asks for ("ClientIP").
     QString clientIP = QStringLiteral("127.0.0.1");
     // The white-pages service, ending in "/WhitePages/" ("Imenik").

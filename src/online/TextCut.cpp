@@ -29,6 +29,7 @@ Extracted ExtractBetween(QStringView &text, QStringView startMarker, QStringView
         }
         if (!endMet) {
             r.found = false;
+            r.unclosed = true;
             r.piece = text.sliced(from).toString();
         }
     }
@@ -44,13 +45,16 @@ Extracted ExtractBetween(QString &text, QStringView startMarker, QStringView end
     return r;
 }
 
-QStringList ExtractAll(QStringView text, QStringView startMarker, QStringView endMarker)
+QStringList ExtractAll(QStringView text, QStringView startMarker, QStringView endMarker, bool *unclosed)
 {
     QStringList out;
     for (;;) {
         Extracted r = ExtractBetween(text, startMarker, endMarker);
         out << r.piece;
-        if (!r.found)
+        if (!r.found) {
+            if (unclosed)
+                *unclosed = r.unclosed;
             return out;
+        }
     }
 }

@@ -10,6 +10,7 @@
 struct Extracted {
     QString piece;
     bool found = false;
+    bool unclosed = false; // a start marker was met and no end marker after it
 };
 
 // Cuts the next piece out of the front of `text`. No start marker: an empty piece,
@@ -21,4 +22,5 @@ Extracted ExtractBetween(QStringView &text, QStringView startMarker, QStringView
 
 // Every piece, cutting again while a cut reports success; the piece of the failing
 // cut is kept too, so the list normally ends with two empty pieces.
-QStringList ExtractAll(QStringView text, QStringView startMarker, QStringView endMarker);
+// `unclosed`, when given, tells whether a start marker was left without its end marker.
+QStringList ExtractAll(QStringView text, QStringView startMarker, QStringView endMarker, bool *unclosed = nullptr);

@@ -47,25 +47,53 @@ WebReply WebClient::post(const QUrl &url, const QByteArray &contentType, const Q
     return run(url, &contentType, &body);
 }
 
+void WebClient::abort()
+{
+    m_cancelled = true;
+    if (m_current)
+        m_current->abort();
+}
+
+namespace {
+// A redirect stays on the host asked for and never drops https.
+bool followable(const QUrl &from, const QUrl &to)
+{
+    if (to.host().compare(from.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (to.scheme() != QLatin1String("http") && to.scheme() != QLatin1String("https"))
+        return false;
+    return !(from.scheme() == QLatin1String("https") && to.scheme() == QLatin1String("http"));
+}
+} // namespace
+
 WebReply WebClient::run(const QUrl &url, const QByteArray *contentType, const QByteArray *body)
 {
     // The local loop lets timers and sockets run; a second request from one of them would nest.
     if (m_busy)
         throw WebError(WebError::Other, QStringLiteral("Prethodni zahtev ka serveru još traje"));
     m_busy = true;
+    m_cancelled = false;
     struct Busy {
         bool &b;
-        ~Busy() { b = false; }
-    } busy{m_busy};
+        QNetworkReply *&current;
+        ~Busy()
+        {
+            b = false;
+            current = nullptr;
+        }
+    } busy{m_busy, m_current};
 
     QNetworkRequest req(url);
     for (const auto &h : m_headers)
         req.setRawHeader(h.first, h.second);
     if (contentType)
         req.setRawHeader("Content-Type", *contentType);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(body ? m_nam->post(req, *body) : m_nam->get(req),
                                                                      [](QNetworkReply *r) { r->deleteLater(); });
+    m_current = reply.get();
     bool timedOut = false, tooLarge = false;
+    QUrl refusedRedirect;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -80,25 +108,47 @@ WebReply WebClient::run(const QUrl &url, const QByteArray *contentType, const QB
             reply->abort();
         }
     });
+    QUrl at = url; // where the request stands after the redirects followed so far
+    connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl &to) {
+        const QUrl target = at.resolved(to);
+        if (followable(at, target)) {
+            at = target;
+            emit reply->redirectAllowed();
+            return;
+        }
+        refusedRedirect = target;
+        reply->abort();
+    });
     timer.start(m_timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!reply->isFinished() && !m_cancelled)
+        loop.exec(m_allowUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     timer.stop();
 
     const QString where = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    if (m_cancelled)
+        throw WebError(WebError::Cancelled, QStringLiteral("Zahtev ka serveru %1 je prekinut").arg(where));
     if (timedOut)
         throw WebError(WebError::Timeout,
                        QStringLiteral("Server %1 nije odgovorio za %2 s").arg(where).arg(m_timeoutMs / 1000.0, 0, 'g', 3));
     if (tooLarge)
         throw WebError(WebError::TooLarge,
                        QStringLiteral("Odgovor servera %1 je veći od %2 MB").arg(where).arg(m_maxBody / (1024 * 1024)));
+    if (refusedRedirect.isValid())
+        throw WebError(WebError::Redirected,
+                       QStringLiteral("Server %1 upućuje na drugu adresu (%2); tamo se ne ide")
+                           .arg(where, refusedRedirect.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 300 || (reply->error() != QNetworkReply::NoError && status > 0))
+    if (status >= 300)
         throw WebError(WebError::HttpStatus,
                        QStringLiteral("Server %1 je odgovorio greškom %2 %3")
                            .arg(where)
                            .arg(status)
                            .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()),
+                       status);
+    // A status came, then the connection broke before the whole body.
+    if (reply->error() != QNetworkReply::NoError && status > 0)
+        throw WebError(WebError::Interrupted, QStringLiteral("Veza sa serverom %1 je prekinuta pre kraja odgovora: %2")
+                                                   .arg(where, reply->errorString()),
                        status);
     if (reply->error() != QNetworkReply::NoError)
         throw WebError(WebError::NoConnection,

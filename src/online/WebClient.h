@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // A failed web request: why it failed, in words a user can pass on.
 class WebError : public std::runtime_error {
@@ -18,6 +19,9 @@ public:
         HttpStatus,   // the server answered with an error status
         Timeout,      // no complete answer within the time-out
         TooLarge,     // the answer is larger than the client accepts
+        Interrupted,  // the connection closed before the whole answer came
+        Redirected,   // the server sent us to another host, which is not followed
+        Cancelled,    // the caller stopped it (abort())
         Other
     };
     WebError(Kind kind, const QString &message, int status = 0);
@@ -41,9 +45,10 @@ struct WebReply {
 };
 
 // HTTP requests that look synchronous to the caller: a local event loop that
-// lets no user input through runs until the answer is complete, the time-out
-// passes or the body grows past the limit. One client keeps its cookies from
-// one request to the next.
+// lets no user input through (unless allowed) runs until the answer is complete,
+// the time-out passes, the body grows past the limit or abort() is called. One
+// client keeps its cookies from one request to the next. A redirect is followed
+// only on the same host, and never from https to plain http.
 class WebClient : public QObject {
     Q_OBJECT
 public:
@@ -59,6 +64,11 @@ public:
     qint64 maxBody() const { return m_maxBody; }
     // Headers sent with every request (Accept, User-Agent); none by default.
     void setDefaultHeader(const QByteArray &name, const QByteArray &value);
+    // While a request runs, user input reaches the windows (a modal progress
+    // dialog with its stop button); off by default.
+    void setAllowUserInput(bool allow) { m_allowUserInput = allow; }
+    // Stops the request under way at once: it throws WebError::Cancelled.
+    void abort();
 
     WebReply get(const QUrl &url);
     WebReply post(const QUrl &url, const QByteArray &contentType, const QByteArray &body);
@@ -71,6 +81,9 @@ private:
     qint64 m_maxBody = DefaultMaxBody;
     QList<QPair<QByteArray, QByteArray>> m_headers;
     bool m_busy = false;
+    bool m_allowUserInput = false;
+    bool m_cancelled = false;
+    QNetworkReply *m_current = nullptr;
 };
 
 namespace Web {

@@ -1,6 +1,7 @@
 #include "WhitePages.h"
 
 #include "TextCut.h"
+#include "data/Connection.h"
 #include "data/DataModules.h"
 #include "data/DbError.h"
 #include "data/Global.h"
@@ -9,6 +10,7 @@
 #include "data/TextMatchQuery.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -125,8 +127,23 @@ WhitePage ParseWhitePage(const QStringList &lines)
     }
     page.links = ExtractAll(textOf(linkTexts), u"\"", u"\"");
 
-    const QStringList rows = ExtractAll(rest, u"<TR>", u"</TR>");
-    const QStringList cells = ExtractAll(textOf(rows).toUpper(), u"<TD", u"</TD>");
+    // What the cutting would take from a broken page is not stored: the first
+    // sign of one is remembered and the entries dropped at the end.
+    auto broken = [&page](const QString &why) {
+        if (page.problem.isEmpty())
+            page.problem = why;
+    };
+    bool open = false;
+    const QStringList rows = ExtractAll(rest, u"<TR>", u"</TR>", &open);
+    if (open)
+        broken(QStringLiteral("red tabele bez kraja"));
+    // A table cut off after its last whole row.
+    if (rows.size() > 2
+        && rest.lastIndexOf(u"</TABLE", -1, Qt::CaseInsensitive) < rest.lastIndexOf(u"</TR>", -1, Qt::CaseInsensitive))
+        broken(QStringLiteral("tabela bez kraja"));
+    const QStringList cells = ExtractAll(textOf(rows).toUpper(), u"<TD", u"</TD>", &open);
+    if (open)
+        broken(QStringLiteral("polje tabele bez kraja"));
 
     QStringList texts; // name, phone, address of each record, one after another
     const qsizetype n = cells.size();
@@ -138,16 +155,30 @@ WhitePage ParseWhitePage(const QStringList &lines)
                 ++k;
                 while (k < n - 1 && !cells[k].contains(QLatin1String("<B>")))
                     ++k;
+                // The cells after the last record (the cutting's empty ones) name no one.
+                if (!cells[k].contains(QLatin1String("<B>")))
+                    break;
             }
             QString cell = cells[k];
-            texts << ExtractBetween(cell, u"<B>", u"</B>").piece;
+            const Extracted name = ExtractBetween(cell, u"<B>", u"</B>");
+            if (!name.found)
+                broken(QStringLiteral("ime bez kraja"));
+            texts << name.piece;
             ++k;
-            if (k < n - 1) {
+            // The phone and the address are plain cells; a name there means the
+            // record's cells are out of step.
+            int plain = 0;
+            for (; plain < 2 && k < n - 1; ++plain) {
+                // A real cell keeps at least the ">" of its tag: an empty one is a
+                // cut past the last cell.
+                if (cells[k].isEmpty() || cells[k].contains(QLatin1String("<B>")))
+                    broken(QStringLiteral("zapis bez telefona ili adrese"));
                 texts << visibleText(cells[k]);
-                ++k;
+                if (plain == 0)
+                    ++k;
             }
-            if (k < n - 1)
-                texts << visibleText(cells[k]);
+            if (plain < 2)
+                broken(QStringLiteral("zapis bez telefona ili adrese"));
             k += 2;
         }
     }
@@ -157,6 +188,8 @@ WhitePage ParseWhitePage(const QStringList &lines)
             continue; // the service's paging row
         page.entries << entryOf(texts[i], phone, address);
     }
+    if (!page.whole())
+        page.entries.clear();
     return page;
 }
 
@@ -174,13 +207,10 @@ WhitePage FetchWhitePage(WebClient &web, const QString &base, const QString &tar
     return ParseWhitePage(Web::splitLines(r.text));
 }
 
-int StoreFoundEntries(const QList<DirectoryEntry> &entries, const QString &areaCode)
+int StoreFoundEntries(const QList<DirectoryEntry> &entries, const QString &areaCode, const SearchControl &control)
 {
     // Also where no screen library ran its registration (the routines' own users).
     registerDirectoryProcedures();
-    StoredProc *check = dmPodaci ? dmPodaci->spIEProveraDaliPostoji : nullptr;
-    StoredProc *insert = dmPodaci ? dmPodaci->spIEUbaciUBazu : nullptr;
-    int added = 0;
     for (const DirectoryEntry &e : entries) {
         checkLength(e.ime, "Ime");
         checkLength(e.prezime, "Prezime");
@@ -188,7 +218,20 @@ int StoreFoundEntries(const QList<DirectoryEntry> &entries, const QString &areaC
         checkLength(e.broj, "Broj");
         checkLength(e.grad, "Grad");
         checkLength(e.telefon, "Telefon");
-        checkLength(areaCode, "MG");
+    }
+    checkLength(areaCode, "MG");
+    if (entries.isEmpty())
+        return 0;
+    if (!SharedConnection)
+        throw DbError(DbError::ConnectionFailed, QStringLiteral("Veza sa bazom nije otvorena"));
+    StoredProc *check = dmPodaci ? dmPodaci->spIEProveraDaliPostoji : nullptr;
+    StoredProc *insert = dmPodaci ? dmPodaci->spIEUbaciUBazu : nullptr;
+    int added = 0;
+    // One page, one transaction: a page is stored whole, and quickly.
+    Transaction tx(*SharedConnection);
+    for (const DirectoryEntry &e : entries) {
+        if (control.stopRequested && control.stopRequested())
+            break; // what this page stored so far is kept
         const bool present = withProcedure(check, QStringLiteral("sp_IEProveraDaliPostoji"), SharedConnection, [&](StoredProc &p) {
             p.setParameter(QStringLiteral("@Ime"), e.ime.toUpper());
             p.setParameter(QStringLiteral("@Prezime"), e.prezime.toUpper());
@@ -215,20 +258,77 @@ int StoreFoundEntries(const QList<DirectoryEntry> &entries, const QString &areaC
         });
         ++added;
     }
+    tx.commit();
     return added;
 }
 
-int RunWhitePagesSearch(WebClient &web, const QString &base, const DirectorySearch &search)
+QString WhitePagesRun::summary() const
 {
-    const WhitePage first = SearchWhitePages(web, base, search);
-    int added = StoreFoundEntries(first.entries, search.areaCode);
+    QStringList out;
+    if (!pagesRefused.isEmpty())
+        out << QStringLiteral("Sa %1 od %2 pročitanih strana ništa nije upisano, jer nisu razumljive (%3).")
+                   .arg(pagesRefused.size())
+                   .arg(pagesRead)
+                   .arg(pagesRefused.join(QStringLiteral("; ")));
+    if (pagesLeftOut > 0)
+        out << QStringLiteral("Rezultat ima još %1 strana koje nisu pročitane; suzite pretragu.").arg(pagesLeftOut);
+    return out.join(QLatin1Char('\n'));
+}
+
+WhitePagesRun RunWhitePagesSearch(WebClient &web, const QString &base, const DirectorySearch &search,
+                                  const SearchControl &control)
+{
+    WhitePagesRun run;
+    auto stop = [&] {
+        if (control.stopRequested && control.stopRequested())
+            run.stopped = true;
+        return run.stopped;
+    };
+    // A stop while a request waits aborts it: that is no failure.
+    auto fetch = [&](auto request) -> std::optional<WhitePage> {
+        try {
+            WhitePage page = request();
+            ++run.pagesRead;
+            return page;
+        } catch (const WebError &e) {
+            if (e.kind() == WebError::Cancelled || stop()) {
+                run.stopped = true;
+                return std::nullopt;
+            }
+            throw;
+        }
+    };
+    std::optional<WhitePage> first = fetch([&] { return SearchWhitePages(web, base, search); });
+    if (!first)
+        return run;
+    if (!first->whole()) {
+        run.pagesRefused << QStringLiteral("strana 1: ") + first->problem;
+        return run;
+    }
     // Only the first page's links are followed; the first of them is that page itself
     // and the list ends with the empty pieces of the cutting.
-    const QStringList &links = first.links;
-    if (links.size() > 3)
-        for (qsizetype i = 1; i < links.size() - 1; ++i)
-            added += StoreFoundEntries(FetchWhitePage(web, base, links[i]).entries, search.areaCode);
-    return added;
+    const QStringList &links = first->links;
+    const qsizetype further = links.size() > 3 ? links.size() - 2 : 0;
+    const qsizetype reading = std::min<qsizetype>(further, std::max(0, control.maxFurtherPages));
+    run.pagesLeftOut = int(further - reading);
+    if (control.progress)
+        control.progress(1, int(1 + reading));
+    run.added += StoreFoundEntries(first->entries, search.areaCode, control);
+    for (qsizetype i = 1; i <= reading; ++i) {
+        if (stop())
+            return run;
+        const std::optional<WhitePage> page = fetch([&] { return FetchWhitePage(web, base, links[i]); });
+        if (!page)
+            return run;
+        if (page->whole())
+            run.added += StoreFoundEntries(page->entries, search.areaCode, control);
+        else
+            run.pagesRefused << QStringLiteral("strana %1: %2").arg(i + 1).arg(page->problem);
+        if (control.progress)
+            control.progress(int(1 + i), int(1 + reading));
+    }
+    stop();
+    return run;
 }
 
 void ApplyDirectoryFilter(TextMatchQuery &ds, const DirectoryFilter &f)

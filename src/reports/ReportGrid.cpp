@@ -5,12 +5,15 @@
 #include "data/Dataset.h"
 #include "data/IniFile.h"
 #include "data/SpreadsheetWriter.h"
+#include "framework/Guard.h"
+#include "framework/RowMenu.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -584,13 +587,101 @@ ReportGrid::ReportGrid(QWidget *parent, const QString &viewName) : QWidget(paren
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &ReportGrid::onAboutToRebuild);
     connect(m_model, &ReportModel::rebuilt, this, &ReportGrid::onRebuilt);
     auto footerUpdate = [this] { m_footer->update(); };
-    connect(m_header, &QHeaderView::sectionResized, this, footerUpdate);
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        // Hiding a title makes it 0 wide: that is no width to come back to.
+        if (size > 0 && !m_header->isSectionHidden(logical))
+            m_widths[logical] = size;
+        m_footer->update();
+    });
     connect(m_header, &QHeaderView::sectionMoved, this, [this] {
         syncTreeColumn();
         m_footer->update();
     });
     connect(m_header, &QHeaderView::geometriesChanged, this, footerUpdate);
     setKeepFocusedRowHighlighted(false);
+
+    auto command = [this](const char *name, const QString &text, const QKeySequence &key) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        return a;
+    };
+    aSortBy = command("aSortBy", QStringLiteral("Sortiraj po koloni"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    aGroupBy = command("aGroupBy", QStringLiteral("Grupiši po koloni"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    aUngroup = command("aUngroup", QStringLiteral("Ukloni grupisanje"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    connect(aSortBy, &QAction::triggered, this, [this] {
+        guarded(this, [this] {
+            if (const int c = focusedColumn(); c >= 0)
+                titleClicked(c, Qt::NoModifier);
+        });
+    });
+    connect(aGroupBy, &QAction::triggered, this, [this] {
+        guarded(this, [this] {
+            const int c = focusedColumn();
+            if (c < 0 || !groupPanelVisible())
+                return;
+            groupBy(c);
+            m_view->setFocus();
+        });
+    });
+    connect(aUngroup, &QAction::triggered, this, [this] {
+        guarded(this, [this] {
+            const QList<GroupLevel> levels = grouping();
+            if (levels.isEmpty())
+                return;
+            // A group row names its own level; elsewhere the innermost one goes.
+            const QModelIndex cur = m_view->currentIndex();
+            int level = int(levels.size()) - 1;
+            if (cur.isValid() && m_model->isGroup(cur))
+                level = std::clamp(cur.data(ReportModel::GroupLevelRole).toInt(), 0, level);
+            ungroup(levels[level].column);
+            m_view->setFocus();
+        });
+    });
+    aGroupBy->setVisible(false);
+    aUngroup->setVisible(false);
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("pmGrid"));
+    // Greyed in the menu where they do nothing; their keys stay on (each checks).
+    connect(m_menu, &QMenu::aboutToHide, this, [this] {
+        for (QAction *a : {aSortBy, aGroupBy, aUngroup})
+            a->setEnabled(true);
+    });
+    attachRowMenu(m_view, [this] {
+        QMenu *menu = contextMenu();
+        aSortBy->setEnabled(focusedColumn() >= 0);
+        aGroupBy->setEnabled(focusedColumn() >= 0);
+        aUngroup->setEnabled(!grouping().isEmpty());
+        return menu;
+    });
+}
+
+void ReportGrid::setMenuActions(const QList<QAction *> &rows, const QList<QAction *> &window)
+{
+    m_rowActions = rows;
+    m_windowActions = window;
+}
+
+QMenu *ReportGrid::contextMenu()
+{
+    const int c = focusedColumn();
+    const QString caption = c >= 0 ? m_model->captionOf(c) : QString();
+    aSortBy->setText(caption.isEmpty() ? QStringLiteral("Sortiraj po koloni") : QStringLiteral("Sortiraj po koloni „%1“").arg(caption));
+    aGroupBy->setText(caption.isEmpty() ? QStringLiteral("Grupiši po koloni") : QStringLiteral("Grupiši po koloni „%1“").arg(caption));
+    m_menu->clear();
+    m_menu->addActions(m_rowActions);
+    if (!m_rowActions.isEmpty())
+        m_menu->addSeparator();
+    m_menu->addAction(aSortBy);
+    m_menu->addAction(aGroupBy);
+    m_menu->addAction(aUngroup);
+    if (!m_windowActions.isEmpty()) {
+        m_menu->addSeparator();
+        m_menu->addActions(m_windowActions);
+    }
+    return m_menu;
 }
 
 void ReportGrid::setDataset(Dataset *ds)
@@ -622,17 +713,60 @@ void ReportGrid::setColumns(const QList<ReportColumn> &columns)
     m_sort.clear();
     m_model->setColumns(columns);
     m_headerModel->resetTo(m_model->columnCount());
-    for (int c = 0; c < columns.size(); ++c) {
-        if (columns[c].width > 0)
-            m_header->resizeSection(c, columns[c].width);
-    }
+    m_widths.clear();
+    for (int c = 0; c < columns.size(); ++c)
+        setColumnWidth(c, columns[c].width > 0 ? columns[c].width : m_header->defaultSectionSize());
     applyColumnVisibility();
     m_groupPanel->refresh();
+}
+
+int ReportGrid::columnWidth(int column) const
+{
+    if (!m_header->isSectionHidden(column) && m_header->sectionSize(column) > 0)
+        return m_header->sectionSize(column);
+    return m_widths.value(column, m_header->defaultSectionSize());
+}
+
+void ReportGrid::setColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= m_model->columnCount() || width <= 0)
+        return;
+    width = std::max(width, m_header->minimumSectionSize());
+    m_widths[column] = width;
+    // A hidden title keeps the width for when it is shown again.
+    m_header->resizeSection(column, width);
+}
+
+void ReportGrid::fitColumnsToContents(int sampleRows)
+{
+    const int n = std::min(m_model->detailCount(), std::max(sampleRows, 0));
+    const int pad = 14; // the cell's margins and the sort arrow's room
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_model->columns()[c].width > 0)
+            continue; // a width the report gives stays
+        QFont titleFont = m_model->headerData(c, Qt::Horizontal, Qt::FontRole).value<QFont>();
+        int w = QFontMetrics(titleFont).horizontalAdvance(m_model->captionOf(c)) + pad + 12;
+        const QFont cellFont = cxStyle(m_model->columns()[c].style).font;
+        const QFontMetrics cells(cellFont);
+        for (int i = 0; i < n; ++i)
+            w = std::max(w, cells.horizontalAdvance(m_model->cellText(m_model->detailAt(i), c)) + pad);
+        if (m_model->hasSum(c)) {
+            QFont bold = cellFont;
+            bold.setBold(true);
+            w = std::max(w, QFontMetrics(bold).horizontalAdvance(m_model->footerText(c)) + pad);
+        }
+        // A long note or name is cut rather than taking the whole window.
+        setColumnWidth(c, std::min(w, 360));
+    }
+    m_fitted = true;
 }
 
 void ReportGrid::setGroupPanelVisible(bool on)
 {
     m_groupPanel->setVisible(on);
+    // Grouping from the keyboard where it is offered by the mouse.
+    aGroupBy->setVisible(on);
+    aUngroup->setVisible(on);
 }
 
 bool ReportGrid::groupPanelVisible() const
@@ -682,7 +816,13 @@ void ReportGrid::applyColumnVisibility()
     const QList<GroupLevel> levels = m_model->grouping();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const bool grouped = std::any_of(levels.begin(), levels.end(), [c](const GroupLevel &l) { return l.column == c; });
-        m_header->setSectionHidden(c, !isColumnVisible(c) || grouped);
+        const bool hide = !isColumnVisible(c) || grouped;
+        if (hide == m_header->isSectionHidden(c))
+            continue;
+        m_header->setSectionHidden(c, hide);
+        // Shown again at the width it had on view.
+        if (!hide && m_widths.contains(c))
+            m_header->resizeSection(c, m_widths.value(c));
     }
     syncTreeColumn();
     m_footer->update();
@@ -968,6 +1108,8 @@ void ReportGrid::syncDataset(const QModelIndex &current)
 
 void ReportGrid::onCurrentChanged(const QModelIndex &current)
 {
+    if (current.isValid())
+        m_lastColumn = current.column();
     if (m_rebuilding)
         return;
     syncDataset(current);
@@ -994,6 +1136,9 @@ int ReportGrid::focusedColumn() const
     const QModelIndex cur = m_view->currentIndex();
     if (cur.isValid() && !m_header->isSectionHidden(cur.column()))
         return cur.column();
+    // A reload (a new order, a regrouping) keeps the column the user was on.
+    if (!cur.isValid() && m_lastColumn >= 0 && m_lastColumn < m_model->columnCount() && !m_header->isSectionHidden(m_lastColumn))
+        return m_lastColumn;
     const QList<int> shown = shownColumns();
     return shown.isEmpty() ? -1 : shown.first();
 }
@@ -1125,8 +1270,10 @@ void ReportGrid::loadLayout(const QString &path)
     if (entries.isEmpty())
         return;
     for (const Entry &e : entries) {
-        if (e.width && *e.width >= 0 && *e.width < 10000)
-            m_header->resizeSection(e.column, std::max(*e.width, m_header->minimumSectionSize()));
+        // A width of 0 (as an older layout kept a hidden column) is no width: the
+        // column keeps the one it has.
+        if (e.width && *e.width > 0 && *e.width < 10000)
+            setColumnWidth(e.column, *e.width);
         if (e.visible)
             m_model->setColumnVisible(e.column, *e.visible != 0);
     }
@@ -1187,7 +1334,7 @@ void ReportGrid::saveLayout(const QString &path) const
                 groupIndex = i;
             }
         ini.setValue(section, QStringLiteral("Position"), QString::number(m_header->visualIndex(c)));
-        ini.setValue(section, QStringLiteral("Width"), QString::number(m_header->sectionSize(c)));
+        ini.setValue(section, QStringLiteral("Width"), QString::number(columnWidth(c)));
         ini.setValue(section, QStringLiteral("Visible"), isColumnVisible(c) ? QStringLiteral("1") : QStringLiteral("0"));
         ini.setValue(section, QStringLiteral("SortOrder"), QString::number(sortOrder));
         ini.setValue(section, QStringLiteral("SortIndex"), QString::number(sortIndex));

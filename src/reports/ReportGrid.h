@@ -1,6 +1,7 @@
 #pragma once
 #include "ReportModel.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QTreeView>
 
 class Dataset;
+class QMenu;
 class ReportGrid;
 
 // Column titles: a click sorts (Shift adds a level, Ctrl removes one), a title
@@ -128,6 +130,14 @@ public:
     int columnOfField(const QString &field) const { return m_model->columnOfField(field); }
     bool isColumnVisible(int column) const;
     void setColumnVisible(int column, bool visible);
+    // A column's width: on view its title's, hidden or grouped the last it had on
+    // view (never 0), so a column shown again comes back as it was.
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+    // Each column without a width of its own as wide as its title, its footer sum
+    // and the widest of its first `sampleRows` rows (a report's first showing).
+    void fitColumnsToContents(int sampleRows = 500);
+    bool columnsFitted() const { return m_fitted; }
     QList<int> columnsInViewOrder() const;       // every column, as the titles stand
     QList<int> shownColumns() const;             // those on view (not hidden, not grouped)
 
@@ -161,6 +171,15 @@ public:
     QString searchText() const { return m_search; }
     bool typeSearch(const QString &text); // adds to the search; false when nothing matches
     void clearSearch() { m_search.clear(); }
+
+    // The grid's own commands on the focused column, with their keys while the grid
+    // has the focus: order by it (as a click on its title), group by it (where the
+    // group-by panel is offered), and ungroup (a group row's level, else the last).
+    QAction *aSortBy, *aGroupBy, *aUngroup;
+    // The context menu (right click, Menu key, Shift+F10): `rows`, the window's
+    // actions on the focused row, then the grid's commands, then `window`.
+    void setMenuActions(const QList<QAction *> &rows, const QList<QAction *> &window);
+    QMenu *contextMenu(); // made afresh for the focused row and column
 
     // Layout: position, width, visibility, sort and grouping of every column.
     void loadLayout(const QString &path);
@@ -204,6 +223,11 @@ private:
     bool m_syncing = false;
     QString m_search;
     QList<QMetaObject::Connection> m_dsConns;
+    QMenu *m_menu = nullptr;
+    QHash<int, int> m_widths; // each column's last width on view
+    bool m_fitted = false;
+    int m_lastColumn = -1; // the focused column, kept through a reload
+    QList<QAction *> m_rowActions, m_windowActions;
 };
 
 // Test seam and the one place the grid asks where a workbook goes: the save dialog.

@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 #include "data/IniFile.h"
 #include "data/Routines.h"
 #include "framework/Screens.h"
@@ -13,6 +14,7 @@
 #include "framework/frm_LookUp.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QStandardPaths>
@@ -54,20 +56,27 @@ QList<ReportColumn> reportColumns(std::initializer_list<ColumnSpec> specs)
 
 QString ReportLayoutFile(const QString &name)
 {
-    return AppFolder + QStringLiteral("Izvestaji/") + name + QStringLiteral(".ini");
+    return Paths::reportLayoutFolder() + name + QStringLiteral(".ini");
 }
 
 void LoadReportLayout(ReportGrid *grid, const QString &name)
 {
+    const QString path = ReportLayoutFile(name);
+    if (!QFileInfo::exists(path)) {
+        // First use: every column readable, once; later the user's widths stay.
+        if (!grid->columnsFitted())
+            grid->fitColumnsToContents();
+        return;
+    }
     try {
-        grid->loadLayout(ReportLayoutFile(name));
+        grid->loadLayout(path);
     } catch (const std::exception &) {
     }
 }
 
 void SaveReportLayout(const ReportGrid *grid, const QString &name)
 {
-    if (!QDir().mkpath(AppFolder + QStringLiteral("Izvestaji")))
+    if (!QDir().mkpath(Paths::reportLayoutFolder()))
         return;
     try {
         grid->saveLayout(ReportLayoutFile(name));
@@ -153,8 +162,9 @@ TcCxGrid::TcCxGrid(QWidget *parent) : TcMain(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    aExcel = makeAction("aExcel", QStringLiteral("Excel"), QStringLiteral("Prebacivanje u excel"));
-    aOpcije = makeAction("aOpcije", QStringLiteral("Opcije ->"), QStringLiteral("Otvaranje dodatnih opcija"));
+    // Every button has a key: these two, which have none of their own, take Ctrl and a letter.
+    aExcel = makeAction("aExcel", QStringLiteral("Excel"), QStringLiteral("Prebacivanje u excel"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    aOpcije = makeAction("aOpcije", QStringLiteral("Opcije ->"), QStringLiteral("Otvaranje dodatnih opcija"), QKeySequence(Qt::CTRL | Qt::Key_O));
     aRefresh = makeAction("aRefresh", QStringLiteral("&Osveži"), QStringLiteral("Osvezavanje tabele"), QKeySequence(Qt::Key_F5));
     aKal = makeAction("aKal", QStringLiteral("&Kalkulator"), QStringLiteral("Uklucuje kalkulator"), QKeySequence(Qt::Key_F3));
     aKraj = makeAction("aKraj", QStringLiteral("Izlaz"), QString());
@@ -218,6 +228,8 @@ TcCxGrid::TcCxGrid(QWidget *parent) : TcMain(parent)
         guarded(this, [this, item] { CheckListBox1ClickCheck(CheckListBox1->row(item)); });
     });
 
+    cxGrid1->setMenuActions({}, {aExcel, aOpcije, aRefresh});
+
     Splitter2->addWidget(Panel2);
     Splitter2->addWidget(m_body);
     Splitter2->setStretchFactor(1, 1);
@@ -265,6 +277,12 @@ QPushButton *TcCxGrid::addButton(QAction *action, const QString &objectName)
     auto *row = static_cast<QHBoxLayout *>(fcButtonGroup1->layout());
     row->insertWidget(row->count() - 1, b); // before the closing stretch
     return b;
+}
+
+void TcCxGrid::addRowAction(QAction *action)
+{
+    m_rowActions << action;
+    cxGrid1->setMenuActions(m_rowActions, {aExcel, aOpcije, aRefresh});
 }
 
 QWidget *TcCxGrid::parameterPanel()
@@ -419,7 +437,10 @@ void TcCxGrid::aOpcijeExecute()
 {
     if (!Panel1->isHidden()) {
         aOpcije->setText(QStringLiteral("Opcije ->"));
+        const bool inList = CheckListBox1->hasFocus();
         Panel1->hide();
+        if (inList)
+            cxGrid1->view()->setFocus();
         return;
     }
     aOpcije->setText(QStringLiteral("Opcije <-"));
@@ -430,6 +451,12 @@ void TcCxGrid::aOpcijeExecute()
         auto *item = new QListWidgetItem(cxGrid1->model()->captionOf(c), CheckListBox1);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(cxGrid1->isColumnVisible(c) ? Qt::Checked : Qt::Unchecked);
+    }
+    // The list takes the keys at the grid's focused column: Space switches it.
+    if (isVisible() && !isMinimized()) {
+        const int at = int(cxGrid1->columnsInViewOrder().indexOf(cxGrid1->focusedColumn()));
+        CheckListBox1->setCurrentRow(std::max(at, 0));
+        CheckListBox1->setFocus();
     }
 }
 

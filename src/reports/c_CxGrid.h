@@ -59,9 +59,11 @@ public:
     void setColumns(const QList<ReportColumn> &columns) { cxGrid1->setColumns(columns); }
     // A button appended to the row, bound to the action (added to the window's actions).
     QPushButton *addButton(QAction *action, const QString &objectName);
+    // An action on the focused row, first in the grid's context menu.
+    void addRowAction(QAction *action);
     // Panel3 under the buttons, for the report's parameters (made on first use).
     QWidget *parameterPanel();
-    QString layoutFile() const; // AppFolder + "Izvestaji/" + the form's name + ".ini"
+    QString layoutFile() const; // Paths::reportLayoutFolder() + the form's name + ".ini"
 
     // Runs a load (close, set parameters, open) under the wait cursor. A failure
     // leaves the grid empty and says why in its place; false then.
@@ -102,6 +104,7 @@ private:
     QWidget *m_body;
     QWidget *m_panel3 = nullptr;
     QGridLayout *m_params = nullptr;
+    QList<QAction *> m_rowActions;
     bool m_maximised = false;
 };
 
@@ -111,7 +114,7 @@ QSplitter *skyBlueSplitter(Qt::Orientation o, int handle, QWidget *parent, const
 QString ReportExportFailureText(const QString &reason);
 // The save dialog, the workbook and its opening, and the one message on failure.
 void ExportReportGrid(QWidget *parent, const ReportGrid *grid, const QString &fileName, const QString &title);
-// A grid's layout file under AppFolder's "Izvestaji" folder, named after `name`.
+// A grid's layout file in the report layouts' folder (Paths), named after `name`.
 QString ReportLayoutFile(const QString &name);
 // Reads it when it is there; a damaged file is a layout lost, nothing more.
 void LoadReportLayout(ReportGrid *grid, const QString &name);

@@ -81,9 +81,11 @@ TfIzvGrupPoKorIArt::TfIzvGrupPoKorIArt(QWidget *parent) : TcIzvPoKorisnicima(par
 TcIzvPoArtiklima::TcIzvPoArtiklima(QWidget *parent, bool cardKey) : TcCxGrid(parent)
 {
     setMaximisedAtFirst();
+    // Where F1 is not the card's, Ctrl+K is (shown on the button's hint and in the menu).
     aKarticaArtikla = makeAction("aKarticaArtikla", cardKey ? QStringLiteral("Kartica artikla [F1]") : QStringLiteral("Kartica artikla"),
-                                 QString(), cardKey ? QKeySequence(Qt::Key_F1) : QKeySequence());
+                                 QString(), cardKey ? QKeySequence(Qt::Key_F1) : QKeySequence(Qt::CTRL | Qt::Key_K));
     addButton(aKarticaArtikla, QStringLiteral("bKarticaArtikla"));
+    addRowAction(aKarticaArtikla);
     connect(aKarticaArtikla, &QAction::triggered, this, [this] { guarded(this, [this] { aKarticaArtiklaExecute(); }); });
     cxGrid1->setFooterVisible(true);
 }

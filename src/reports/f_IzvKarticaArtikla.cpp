@@ -101,7 +101,7 @@ TfIzvKarticaArtikla::TfIzvKarticaArtikla(QWidget *parent) : TcMain(parent)
     aExit->setObjectName(QStringLiteral("aExit"));
     connect(aExit, &QAction::triggered, this, &QDialog::reject);
     aFakture = action("aFakture", QStringLiteral("Otvori fakture [F1]"), QKeySequence(Qt::Key_F1), &TfIzvKarticaArtikla::aFaktureExecute);
-    aExcel = action("aExcel", QStringLiteral("Excel"), {}, &TfIzvKarticaArtikla::aExcelExecute);
+    aExcel = action("aExcel", QStringLiteral("Excel"), QKeySequence(Qt::CTRL | Qt::Key_E), &TfIzvKarticaArtikla::aExcelExecute);
 
     fcButtonGroup1 = new QWidget(this);
     fcButtonGroup1->setObjectName(QStringLiteral("fcButtonGroup1"));
@@ -196,6 +196,8 @@ TfIzvKarticaArtikla::TfIzvKarticaArtikla(QWidget *parent) : TcMain(parent)
         g->setColumns(outputColumns());
         g->setKeyFields({QStringLiteral("Oznaka"), QStringLiteral("Broj"), QStringLiteral("Rbr")});
     }
+    for (ReportGrid *g : {dbgUlaz, dbgIzlaz, dgUlazRok, dgIzlazRok})
+        g->setMenuActions({aFakture}, {aExcel});
     m_lastInput = dbgUlaz;
     m_lastOutput = dbgIzlaz;
     connect(dgUlazRok, &ReportGrid::focusedRowChanged, this,

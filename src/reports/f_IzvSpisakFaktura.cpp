@@ -28,6 +28,7 @@ TfIzvSpisakFaktura::TfIzvSpisakFaktura(QWidget *parent) : TcCxGrid(parent)
     aDevCena = makeAction("aDevCena", QStringLiteral("Prikaži u devizama"), QString());
     bDinCena = addButton(aDinCena, QStringLiteral("bDinCena"));
     addButton(aFakture, QStringLiteral("bFakture"));
+    addRowAction(aFakture);
     connect(aDinCena, &QAction::triggered, this, [this] { guarded(this, [this] { aDinCenaExecute(); }); });
     connect(aDevCena, &QAction::triggered, this, [this] { guarded(this, [this] { aDevCenaExecute(); }); });
     connect(aFakture, &QAction::triggered, this, [this] { guarded(this, [this] { aFaktureExecute(); }); });
@@ -164,6 +165,7 @@ TfIzvSpisakZaglavljaFaktura::TfIzvSpisakZaglavljaFaktura(QWidget *parent) : TcCx
     setMaximisedAtFirst();
     aFakture = makeAction("aFakture", QStringLiteral("Otvori fakture [F1]"), QString(), QKeySequence(Qt::Key_F1));
     addButton(aFakture, QStringLiteral("bFakture"));
+    addRowAction(aFakture);
     connect(aFakture, &QAction::triggered, this, [this] { guarded(this, [this] { aFaktureExecute(); }); });
     addMonthPickers();
     addDateRange(false);

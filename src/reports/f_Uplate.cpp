@@ -71,13 +71,9 @@ TfUplatePoStavkamaDok::TfUplatePoStavkamaDok(QWidget *parent) : TcUplate(parent,
     aFaktura = makeAction("aFaktura", QStringLiteral("Otvori fakture [F1]"), QString(), QKeySequence(Qt::Key_F1));
     addButton(aFaktura, QStringLiteral("bFaktura"));
     connect(aFaktura, &QAction::triggered, this, [this] { guarded(this, [this] { aFakturaExecute(); }); });
-    pmFakt = new QMenu(this);
+    addRowAction(aFaktura);
+    pmFakt = cxGrid1->contextMenu();
     pmFakt->setObjectName(QStringLiteral("pmFakt"));
-    pmFakt->addAction(aFaktura);
-    QWidget *rows = cxGrid1->view()->viewport();
-    rows->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(rows, &QWidget::customContextMenuRequested, this,
-            [this, rows](const QPoint &p) { pmFakt->popup(rows->mapToGlobal(p)); });
     FormCreate();
 }
 

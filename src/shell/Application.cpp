@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "framework/Guard.h"
+#include "framework/ProgramIcon.h"
 
 #include <stdexcept>
 
@@ -10,6 +11,9 @@ VendrolisApplication::VendrolisApplication(int &argc, char **argv) : QApplicatio
     // to every window's caption by the platform ("Vendrolis - Veleprodaja — Vendrolis").
     setApplicationName(QStringLiteral("Vendrolis"));
     setApplicationVersion(QStringLiteral(VENDROLIS_VERSION));
+    // The desktop entry's name, so the desktop shows the menu's icon on the windows.
+    setDesktopFileName(QStringLiteral("vendrolis"));
+    setWindowIcon(programIcon());
 }
 
 bool VendrolisApplication::notify(QObject *receiver, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "framework/Guard.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 #include "framework/Screens.h"
 #include "data/DataModules.h"
 #include "f_Katalozi.h"
@@ -30,7 +31,7 @@ TFAbout::TFAbout(QWidget *parent) : QDialog(parent)
     fcImager1 = new QLabel(this);
     fcImager1->setObjectName(QStringLiteral("fcImager1"));
     fcImager1->setAlignment(Qt::AlignCenter);
-    fcImager1->setPixmap(QPixmap(resourceFolder() + QStringLiteral("Graphics/About.png")));
+    fcImager1->setPixmap(QPixmap(Paths::picture(QStringLiteral("About.png"))));
     fcImager1->installEventFilter(this);
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -138,15 +139,15 @@ TfMain::TfMain(QWidget *parent) : TcSubMain(parent)
 
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    Vendrolis1 = MainMenu1->addMenu(QStringLiteral("Vendrolis"));
+    Vendrolis1 = MainMenu1->addMenu(QStringLiteral("&Vendrolis"));
     Vendrolis1->setObjectName(QStringLiteral("Vendrolis1"));
     for (QAction *a : {aIzvestaji, aUI, aKatalozi, aPodesavanja, aImenik})
         Vendrolis1->addAction(a);
     Vendrolis1->addSeparator();
-    Server1 = Vendrolis1->addAction(QStringLiteral("Server"));
+    Server1 = Vendrolis1->addAction(QStringLiteral("&Server"));
     Server1->setObjectName(QStringLiteral("Server1"));
     connect(Server1, &QAction::triggered, this, [this] { guarded(this, [this] { Server1Click(); }); });
-    Oprogramu1 = MainMenu1->addAction(QStringLiteral("O programu"));
+    Oprogramu1 = MainMenu1->addAction(QStringLiteral("&O programu"));
     Oprogramu1->setObjectName(QStringLiteral("Oprogramu1"));
     connect(Oprogramu1, &QAction::triggered, this, [this] { guarded(this, [this] { Oprogramu1Click(); }); });
     mainLayout->setMenuBar(MainMenu1);

@@ -2,15 +2,25 @@
 // any catalogued procedure or named query, printing its rows as CSV, and
 // fetches today's exchange rates where no desktop is (a nightly job).
 #include "data/Connection.h"
+#include "data/ConnectionString.h"
 #include "data/DatabaseSetup.h"
 #include "data/DbError.h"
 #include "data/Global.h"
+#include "data/Paths.h"
 #include "data/Procedures.h"
 #include "online/ExchangeRates.h"
 #include "online/InternetSettings.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -20,12 +30,15 @@ int usage(QTextStream &err)
            "          vendrolis-db call \"<connection string>\" <procedura ili upit> [@Parametar=vrednost ...]\n"
            "          vendrolis-db kursna-lista \"<connection string>\" [--ini <datoteka>]\n"
            "  Provider=QSQLITE;Initial Catalog=Demo;Data Source=(lokalni)   (ili folder)\n"
-           "  Provider=QPSQL;User ID=ana;Password=...;Initial Catalog=firma;Data Source=host:5432\n"
+           "  Provider=QPSQL;User ID=ana;Initial Catalog=firma;Data Source=host:5432[;SSL Mode=verify-full;SSL Root Cert=ca.crt]\n"
+           "Lozinku servera alat uzima iz promenljive VENDROLIS_PASSWORD (ili PGPASSWORD), a bez nje je pita u terminalu.\n"
            "call ispisuje redove kao CSV (RFC 4180) sa zaglavljem: brojevi sa tačkom, datumi yyyy-mm-dd,\n"
            "logičke vrednosti 1/0, vrednost koje nema kao prazno polje; izostavljen parametar nema vrednost.\n"
            "kursna-lista upisuje danasnji kurs sa kursne liste NBS i ispisuje red po valuti:\n"
            "  sifra, naziv i kurs, razdvojeni tabulatorom. Adresu liste cita iz odeljka [Internet]\n"
-           "  programske datoteke podesavanja (vendrolis.ini pored programa) ili iz --ini datoteke.\n";
+           "  datoteke podesavanja koju koristi i program (Vendrolis.ini: pored programa koji se\n"
+           "  pokrece iz svog foldera, a za instaliran program ~/.config/vendrolis/Vendrolis.ini)\n"
+           "  ili iz --ini datoteke.\n";
     err.flush();
     return 2;
 }
@@ -118,6 +131,9 @@ int call(const QStringList &args, QTextStream &out, QTextStream &err)
     const Procedure *p = ProcedureCatalog::find(args.at(1));
     if (!p)
         throw DbError(DbError::Other, QStringLiteral("Procedura ili upit \"%1\" ne postoji").arg(args.at(1)));
+    // Whoever runs the tool gets no way to put SQL text of their own into a statement.
+    if (!ProcedureCatalog::namesCallableFromOutside().contains(p->name))
+        throw DbError(DbError::Other, QStringLiteral("%1 prima SQL tekst i ne poziva se iz komandne linije").arg(p->name));
     Connection c;
     c.open(args.at(0));
     StoredProc proc(QStringLiteral("call"));
@@ -151,8 +167,8 @@ int call(const QStringList &args, QTextStream &out, QTextStream &err)
 int exchangeRates(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QString cs;
-    // The desktop program's settings file beside this tool, unless another is named.
-    QString ini = AppFolder + QStringLiteral("vendrolis.ini");
+    // The settings file the desktop program uses, unless another is named.
+    QString ini = Paths::settingsFile();
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (a == QLatin1String("--ini") && i + 1 < args.size())
@@ -170,10 +186,72 @@ int exchangeRates(const QStringList &args, QTextStream &out, QTextStream &err)
     out.flush();
     if (run.outcome == ExchangeRateUpdate::Stored)
         return 0;
-    err << run.message() << '\n';
+    err << run.headline() << '\n';
     if (!run.reason.isEmpty())
         err << "Razlog: " << run.reason << '\n';
     return 1;
+}
+
+// Asks on the terminal without echoing what is typed; empty without a terminal.
+QString askPassword(const QString &prompt)
+{
+#ifdef Q_OS_UNIX
+    termios normal{};
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &normal) != 0)
+        return QString();
+    termios quiet = normal;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    // Quiet first: what is typed after the prompt is never shown.
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    std::string line;
+    std::getline(std::cin, line);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &normal);
+    std::fputc('\n', stderr);
+    return QString::fromLocal8Bit(line);
+#else
+    Q_UNUSED(prompt);
+    return QString();
+#endif
+}
+
+// A server's password never has to be on the command line, where every local user
+// sees it: it comes from VENDROLIS_PASSWORD or PGPASSWORD, or is asked for on the
+// terminal when the server wants one.
+QString withPassword(const QString &text, QTextStream &err)
+{
+    ConnectionString cs = ConnectionString::parse(text);
+    if (cs.isSqlite() || cs.integratedSecurity())
+        return text;
+    if (!cs.password().isEmpty()) {
+        err << "Upozorenje: lozinka u komandnoj liniji vidljiva je svim korisnicima ovog računara; "
+               "zadajte je u promenljivoj VENDROLIS_PASSWORD.\n";
+        err.flush();
+        return text;
+    }
+    for (const char *variable : {"VENDROLIS_PASSWORD", "PGPASSWORD"}) {
+        const QString password = qEnvironmentVariable(variable);
+        if (!password.isEmpty()) {
+            cs.set(QStringLiteral("Password"), password);
+            return cs.toString();
+        }
+    }
+    try {
+        Connection probe;
+        probe.open(text);
+        return text;
+    } catch (const DbError &e) {
+        // Anything but a missing password is for the command itself to report.
+        if (!e.message().contains(QLatin1String("no password supplied")))
+            return text;
+    }
+    const QString password = askPassword(QStringLiteral("Lozinka za %1: ").arg(cs.user()));
+    if (password.isEmpty())
+        throw DbError(DbError::ConnectionFailed, QStringLiteral("Server traži lozinku: zadajte je u promenljivoj VENDROLIS_PASSWORD "
+                                                                "(ili PGPASSWORD) ili pokrenite alat u terminalu, pa je upišite"));
+    cs.set(QStringLiteral("Password"), password);
+    return cs.toString();
 }
 
 } // namespace
@@ -188,6 +266,9 @@ int main(int argc, char **argv)
         return usage(err);
     const QString command = args.takeFirst();
     try {
+        for (QString &a : args)
+            if (!a.startsWith(QLatin1Char('@')) && !a.startsWith(QLatin1String("--")) && ConnectionString::parse(a).has(QStringLiteral("Provider")))
+                a = withPassword(a, err);
         if (command == QLatin1String("create"))
             return create(args, out, err);
         if (command == QLatin1String("call"))

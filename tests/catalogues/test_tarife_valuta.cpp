@@ -287,8 +287,12 @@ TEST_P(TarifeValuta, TodaysRatesComeFromTheCentralBanksListIntoTheRateGrid)
         QStringList messages;
         const char *usdNbs; // today's USD rate shown after it, empty for none
     } runs[] = {
+        // The headline names the failure, the reason stands below it.
         {"a refused request", HttpPage::error(500),
-         {QStringLiteral("Ne mogu da se povezem na NBS-ov server.\nMolim vas proverite da li ste povezani na Internet")}, ""},
+         {QStringLiteral("Ne mogu da se povezem na NBS-ov server.\nMolim vas proverite da li ste povezani na Internet\n"
+                         "Server %1/data/page.php je odgovorio greškom 500 Internal Server Error")
+              .arg(server.base())},
+         ""},
         {"a one-line answer", HttpPage::html("<html>odrzavanje</html>"),
          {QStringLiteral("Nije u redu NBS-ov server, molim vas pokusajte ponovo kasnije.")}, ""},
         {"the list", HttpPage::html(ratePage(117.25), "utf-8"), {}, "101,50"},

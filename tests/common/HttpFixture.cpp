@@ -14,7 +14,9 @@ QByteArray reason(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 307: return "Temporary Redirect";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -51,11 +53,15 @@ protected:
         for (const auto &h : page.headers)
             answer += h.first + ": " + h.second + "\r\n";
         answer += "\r\n";
-        answer += page.body;
+        answer += page.cutAfter >= 0 ? page.body.left(page.cutAfter) : page.body;
         QPointer<QTcpSocket> s(socket);
-        auto send = [s, answer] {
-            if (s)
-                s->write(answer);
+        const bool cut = page.cutAfter >= 0;
+        auto send = [s, answer, cut] {
+            if (!s)
+                return;
+            s->write(answer);
+            if (cut)
+                s->disconnectFromHost();
         };
         if (page.delayMs > 0)
             QTimer::singleShot(page.delayMs, this, send);
@@ -82,6 +88,14 @@ HttpPage HttpPage::error(int status)
     HttpPage p;
     p.status = status;
     p.body = "<html><body>" + QByteArray::number(status) + "</body></html>";
+    return p;
+}
+
+HttpPage HttpPage::redirect(const QByteArray &location, int status)
+{
+    HttpPage p;
+    p.status = status;
+    p.headers << qMakePair(QByteArray("Location"), location);
     return p;
 }
 

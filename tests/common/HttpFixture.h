@@ -17,9 +17,11 @@ struct HttpPage {
     QList<QPair<QByteArray, QByteArray>> headers; // more headers (Set-Cookie)
     bool neverAnswer = false; // accepts the request and keeps the connection silent
     int delayMs = 0;
+    int cutAfter = -1; // sends only this many bytes of the body, then closes the connection
 
     static HttpPage html(const QByteArray &body, const QByteArray &charset = QByteArray());
     static HttpPage error(int status);
+    static HttpPage redirect(const QByteArray &location, int status = 302);
 };
 
 struct SeenRequest {

@@ -100,6 +100,20 @@ QString TestDatabase::postgresTcpString(const QString &user, const QString &pass
     return cs;
 }
 
+TemporaryRole::TemporaryRole(Connection &admin, const QString &name, const QString &password) : m_admin(admin), m_name(name)
+{
+    m_admin.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_name));
+    m_admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(m_name, password));
+}
+
+TemporaryRole::~TemporaryRole()
+{
+    try {
+        m_admin.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_name));
+    } catch (...) {
+    }
+}
+
 TestDatabase::TestDatabase(TestEngine engine, bool demo) : m_engine(engine)
 {
     if (engine == TestEngine::SQLite) {

@@ -53,6 +53,21 @@ private:
     std::unique_ptr<Connection> m_conn;
 };
 
+// A login role of the server with a password, dropped when the object goes
+// (roles belong to the whole server, not to one test database).
+class TemporaryRole {
+public:
+    TemporaryRole(Connection &admin, const QString &name, const QString &password);
+    ~TemporaryRole();
+    TemporaryRole(const TemporaryRole &) = delete;
+    TemporaryRole &operator=(const TemporaryRole &) = delete;
+    QString name() const { return m_name; }
+
+private:
+    Connection &m_admin;
+    QString m_name;
+};
+
 // Parameterised over both engines.
 class EngineTest : public ::testing::TestWithParam<TestEngine> {
 protected:

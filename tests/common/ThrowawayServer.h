@@ -13,6 +13,8 @@ public:
 
     // The administrator over the local socket, to `database`.
     QString connectionString(const QString &database = QStringLiteral("postgres")) const;
+    // The TCP port on 127.0.0.1, where a password is asked for.
+    QString port() const { return m_port; }
     // As an administrator's restart does: every session is ended, the server comes back on the same port.
     void restart();
 

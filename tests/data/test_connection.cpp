@@ -2,6 +2,7 @@
 // kinds, time-outs, lost connections, transactions, named parameters, and the
 // exact numbers (Decimal, formats) that go in and come out.
 #include "common/TestDatabase.h"
+#include "common/ThrowawayServer.h"
 #include "data/ConnectionString.h"
 #include "data/DatabaseSetup.h"
 #include "data/DbError.h"
@@ -10,16 +11,22 @@
 #include "data/Format.h"
 #include "data/SqlText.h"
 #include "data/Global.h"
+#include "data/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +50,20 @@ DbError::Kind kindOf(const std::function<void()> &f)
     ADD_FAILURE() << "no DbError was raised";
     return DbError::Other;
 }
+
+// The mode bits of a file, as `ls -l` shows them.
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(07777);
+}
+
+// Sets the process's umask for a scope: what the program creates must not depend on it.
+struct Umask {
+    explicit Umask(mode_t m) : old(::umask(m)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
 
 // ---------------------------------------------------------------- connection strings
 
@@ -221,20 +242,9 @@ protected:
 
 TEST_F(PostgresConnectionTest, WrongPasswordOverTcpFailsToConnect)
 {
-    const QString role = QStringLiteral("vt_role_%1").arg(QCoreApplication::applicationPid());
-    admin.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
-    admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'Tacna-Lozinka1'").arg(role));
-    struct DropRole {
-        Connection &c;
-        QString role;
-        ~DropRole()
-        {
-            try {
-                c.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
-            } catch (...) {
-            }
-        }
-    } dropRole{admin, role};
+    const TemporaryRole temporary(admin, QStringLiteral("vt_role_%1").arg(QCoreApplication::applicationPid()),
+                                  QStringLiteral("Tacna-Lozinka1"));
+    const QString role = temporary.name();
 
     {
         Connection right;
@@ -716,6 +726,131 @@ TEST(FormatTest, NumberPatterns)
     EXPECT_EQ(str(Format::number(Decimal(-123456, 2), report)), "-1.234,56");
     EXPECT_EQ(str(Format::number(Decimal(-4, 3), amount)), "0,00");
     EXPECT_EQ(str(Format::amount(Decimal(12345678901234, 2))), "123.456.789.012,34");
+}
+
+TEST(OwnerOnlyFilesTest, ADatabaseItsLogsAndTheSettingsAreReadableByTheirOwnerOnly)
+{
+    const Umask lenient(022);
+    QTemporaryDir dir;
+    const QString cs = QStringLiteral("Provider=QSQLITE;Initial Catalog=Firma;Data Source=%1").arg(dir.path());
+    DatabaseSetup::create(cs, {});
+    {
+        Connection c;
+        c.open(cs);
+        c.exec(QStringLiteral("INSERT INTO _Valuta (SifDev, Naziv) VALUES ('EUR', 'Evro')"));
+        // While it is open the write-ahead log and its index exist.
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            const QString file = dir.filePath(QStringLiteral("Firma.sqlite") + QString::fromLatin1(suffix));
+            ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+            EXPECT_EQ(modeOf(file), mode_t(0600)) << file.toStdString();
+        }
+    }
+    // Settings: a new file, and one an older version left readable by all.
+    const QString fresh = dir.filePath(QStringLiteral("novi/vendrolis.ini"));
+    const QString old = dir.filePath(QStringLiteral("stari.ini"));
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[SQL_SERVER]\r\nSERVER=x\r\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0644), 0);
+    for (const QString &path : {fresh, old}) {
+        IniFile ini(path);
+        ini.load();
+        ini.setValue(QStringLiteral("SQL_SERVER"), QStringLiteral("conSA"), ScrambleText(QStringLiteral("Provider=QPSQL;Password=x")));
+        ini.save();
+        EXPECT_EQ(modeOf(path), mode_t(0600)) << path.toStdString();
+        IniFile back(path);
+        back.load();
+        EXPECT_EQ(UnscrambleText(back.value(QStringLiteral("SQL_SERVER"), QStringLiteral("conSA"))), QStringLiteral("Provider=QPSQL;Password=x"));
+    }
+}
+
+// A server that speaks TLS with a certificate of our own making.
+TEST(TlsConnectionTest, SslModeAndRootCertGoToTheServerLink)
+{
+    if (qEnvironmentVariable("VENDROLIS_TEST_PG") == QLatin1String("skip"))
+        GTEST_SKIP() << "PostgreSQL explicitly skipped (VENDROLIS_TEST_PG=skip)";
+    std::unique_ptr<ThrowawayServer> server;
+    try {
+        server = std::make_unique<ThrowawayServer>();
+    } catch (const std::exception &e) {
+        FAIL() << e.what();
+    }
+    QTemporaryDir dir;
+    auto openssl = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral("openssl"), args);
+        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        EXPECT_TRUE(ok) << "openssl " << args.join(QLatin1Char(' ')).toStdString() << ": " << p.readAllStandardError().toStdString();
+        return ok;
+    };
+    const QString crt = dir.filePath(QStringLiteral("server.crt")), key = dir.filePath(QStringLiteral("server.key"));
+    const QString other = dir.filePath(QStringLiteral("other.crt"));
+    ASSERT_TRUE(openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                         QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                         QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                         QStringLiteral("-keyout"), key, QStringLiteral("-out"), crt}));
+    ASSERT_TRUE(openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                         QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                         QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                         QStringLiteral("-keyout"), dir.filePath(QStringLiteral("other.key")), QStringLiteral("-out"), other}));
+    // The server runs as postgres when we are root, and reads its key only when no one else may.
+    ASSERT_EQ(::chmod(QFile::encodeName(key).constData(), 0600), 0);
+    if (::geteuid() == 0) {
+        const passwd *pg = ::getpwnam("postgres");
+        ASSERT_TRUE(pg);
+        for (const QString &f : {dir.path(), crt, key})
+            ASSERT_EQ(::chown(QFile::encodeName(f).constData(), pg->pw_uid, pg->pw_gid), 0) << f.toStdString();
+    }
+
+    Connection admin;
+    admin.open(server->connectionString());
+    const TemporaryRole role(admin, QStringLiteral("vt_tls"), QStringLiteral("Tls-Lozinka1"));
+    const QString tcp = QStringLiteral("Provider=QPSQL;User ID=vt_tls;Password=Tls-Lozinka1;Initial Catalog=postgres;Data Source=127.0.0.1:")
+                        + server->port();
+    // Whether the link of a connection string is encrypted; empty when it does not connect.
+    auto encrypted = [&](const QString &keys, QString *complaint = nullptr) -> std::optional<bool> {
+        Connection c;
+        try {
+            c.open(tcp + keys);
+        } catch (const DbError &e) {
+            if (complaint)
+                *complaint = e.message();
+            return std::nullopt;
+        }
+        return c.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool();
+    };
+
+    // No TLS on the server yet: a connection that requires it is refused.
+    EXPECT_EQ(encrypted(QStringLiteral(";SSL Mode=require")), std::nullopt);
+    EXPECT_EQ(encrypted(QString()), std::optional<bool>(false));
+
+    admin.exec(QStringLiteral("ALTER SYSTEM SET ssl_cert_file = '%1'").arg(crt));
+    admin.exec(QStringLiteral("ALTER SYSTEM SET ssl_key_file = '%1'").arg(key));
+    admin.exec(QStringLiteral("ALTER SYSTEM SET ssl = on"));
+    admin.exec(QStringLiteral("SELECT pg_reload_conf()"));
+    // The server rereads its settings on its own time.
+    for (int i = 0; i < 100 && encrypted(QStringLiteral(";SSL Mode=require")) != std::optional<bool>(true); ++i)
+        QThread::msleep(50);
+
+    struct Case {
+        QString keys;
+        std::optional<bool> encrypted; // nullopt: refused
+        const char *says = "";
+    } cases[] = {
+        {QStringLiteral(";SSL Mode=require"), true},
+        {QStringLiteral(";SSL Mode=disable"), false},
+        {QStringLiteral(";ssl mode=Verify-Full;SSL Root Cert=") + crt, true},
+        // A certificate the server's is not signed by.
+        {QStringLiteral(";SSL Mode=verify-full;SSL Root Cert=") + other, std::nullopt, "certificate"},
+        {QStringLiteral(";SSL Mode=sometimes"), std::nullopt, "SSL Mode \"sometimes\" nije poznat"},
+    };
+    for (const Case &c : cases) {
+        QString complaint;
+        EXPECT_EQ(encrypted(c.keys, &complaint), c.encrypted) << c.keys.toStdString() << ": " << complaint.toStdString();
+        EXPECT_TRUE(complaint.contains(QString::fromUtf8(c.says))) << c.keys.toStdString() << ": " << complaint.toStdString();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "data/Procedures.h"
 
 #include <QDate>
+#include <functional>
 
 namespace {
 
@@ -141,6 +142,11 @@ TEST(ProcedureCatalogue, RefusesADeclarationThatDoesNotHoldTogether)
              .param(QStringLiteral("@uslov"), FieldType::Integer)
              .condition(QStringLiteral("@uslov")),
          "uslov"},
+        {"a condition on an entry that callers outside the program may run",
+         Procedure::code(QStringLiteral("TestLos6"), [](Connection &, const QVariantMap &, RowStore &) {})
+             .param(QStringLiteral("@uslov"), FieldType::Text, 100)
+             .condition(QStringLiteral("@uslov")),
+         "samo za kod programa"},
     };
     cases[3].p.sql = QStringLiteral("SELECT 1");
     for (const Case &c : cases) {
@@ -261,6 +267,133 @@ TEST_P(ProcedureCallTest, ARowOfAProcedureThatIsCodeIsPickedInMemory)
     EXPECT_EQ(p.refreshRow({QStringLiteral("Marza")}), RowRefresh::Updated);
     EXPECT_EQ(p.refreshRow({QStringLiteral("NemaTakve")}), RowRefresh::Absent);
     EXPECT_EQ(p.recordCount(), rows);
+}
+
+// A value every parameter takes; a text is `marker` at most as long as declared.
+QVariant probeValue(const ProcedureParam &pp, const QString &marker)
+{
+    switch (pp.type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::LargeInt: return 1;
+    case FieldType::Decimal:
+    case FieldType::Float: return QStringLiteral("1");
+    case FieldType::Date:
+    case FieldType::DateTime: return QDate(2024, 3, 15);
+    case FieldType::Boolean: return true;
+    default: break;
+    }
+    return pp.size > 0 ? marker.left(pp.size) : marker;
+}
+
+// Runs an entry with a marker in every text parameter; returns the engine's or
+// the catalogue's complaint, empty when it ran.
+QString runWithMarkers(Connection &c, const Procedure &p, QStringList *markers)
+{
+    StoredProc sp(QStringLiteral("spProbe"));
+    sp.setConnection(&c);
+    sp.setProcedureName(p.name);
+    try {
+        for (int i = 0; i < p.params.size(); ++i) {
+            const ProcedureParam &pp = p.params[i];
+            const QVariant v = probeValue(pp, QStringLiteral("Zq9Xw%1").arg(i));
+            if (pp.type == FieldType::Text || pp.type == FieldType::FixedText || pp.type == FieldType::Memo)
+                *markers << v.toString();
+            sp.setParameter(QLatin1Char('@') + pp.name, v);
+        }
+        const QString head = p.sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+        if (p.run || head == QLatin1String("SELECT") || head == QLatin1String("WITH"))
+            sp.open();
+        else
+            sp.execProc();
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+TEST_P(ProcedureCallTest, NoEntryTheCommandLineReachesPutsAParameterIntoItsSql)
+{
+    const QStringList reachable = ProcedureCatalog::namesCallableFromOutside();
+    EXPECT_FALSE(reachable.contains(QStringLiteral("sp_Nadji"), Qt::CaseInsensitive));
+    for (const char *n : {"sp_Valuta", "FaktLista", "sp_Kolone", "sp_NaStanju", "sp_IzvSpisakFaktura"})
+        EXPECT_TRUE(reachable.contains(QString::fromLatin1(n))) << n;
+
+    QStringList log;
+    conn().logStatements(&log);
+    // The probe sees SQL built from a parameter: the finder, which builds it so, shows it.
+    {
+        QStringList markers;
+        runWithMarkers(conn(), *ProcedureCatalog::find(QStringLiteral("sp_Nadji")), &markers);
+        EXPECT_TRUE(log.join(QLatin1Char('\n')).contains(markers.value(1), Qt::CaseInsensitive)) << log.join(QLatin1Char('\n')).toStdString();
+    }
+    for (const QString &name : reachable) {
+        log.clear();
+        QStringList markers;
+        const QString complaint = runWithMarkers(conn(), *ProcedureCatalog::find(name), &markers);
+        EXPECT_TRUE(complaint.isEmpty()) << name.toStdString() << ": " << complaint.toStdString();
+        for (const QString &statement : log)
+            for (const QString &m : markers)
+                EXPECT_FALSE(statement.contains(m, Qt::CaseInsensitive))
+                    << name.toStdString() << " put " << m.toStdString() << " into: " << statement.toStdString();
+    }
+    conn().logStatements(nullptr);
+}
+
+TEST_P(ProcedureCallTest, ANulOrATextLongerThanDeclaredIsRefusedTheSameOnBothEngines)
+{
+    conn().exec(QStringLiteral("INSERT INTO _Valuta (SifDev, Naziv) VALUES ('EUR', 'Evro')"));
+    conn().exec(QStringLiteral("INSERT INTO _ValutaDatum (SifDev, VaziOd, Iznos, JedMere) VALUES ('EUR', '2024-03-01', 117.5, 1)"));
+    const QString withNul = QStringLiteral("PET") + QChar(0) + QStringLiteral("ROVIĆ");
+    auto rate = [this](const QVariant &code) {
+        StoredProc p(QStringLiteral("spValuta"));
+        p.setConnection(&conn());
+        p.setProcedureName(QStringLiteral("sp_Valuta"));
+        p.setParameter(QStringLiteral("@SifDev"), code);
+        p.setParameter(QStringLiteral("@datum"), QDate(2024, 3, 5));
+        p.open();
+        return p.isEmpty() ? Decimal() : p.fieldByName(QStringLiteral("Iznos")).asDecimal();
+    };
+    EXPECT_EQ(rate(QStringLiteral("EUR")), Decimal(117500, 3));
+
+    struct Case {
+        const char *what;
+        std::function<void()> run;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"a NUL in a statement's value",
+         [&] {
+             conn().exec(QStringLiteral("INSERT INTO _Partner (Sifra, Naziv) VALUES (9, :n)"), {{QStringLiteral("n"), withNul}});
+         },
+         "NUL"},
+        {"a NUL in a procedure's parameter", [&] { rate(QStringLiteral("E") + QChar(0) + QStringLiteral("U")); }, "NUL"},
+        {"a NUL in a row posted from a dataset",
+         [&] {
+             Dataset ds(QStringLiteral("adsPartner"));
+             ds.setConnection(&conn());
+             ds.setCommandText(QStringLiteral("SELECT Sifra, Naziv FROM _Partner"));
+             ds.open();
+             ds.append();
+             ds.fieldByName(QStringLiteral("Sifra")).setValue(10);
+             ds.fieldByName(QStringLiteral("Naziv")).setValue(withNul);
+             ds.post();
+         },
+         "NUL"},
+        // PostgreSQL would have cut it to "EUR" and answered with EUR's rate.
+        {"a code longer than the parameter's three letters", [&] { rate(QStringLiteral("EURO-anything")); },
+         "sp_Valuta: parametar @SifDev prima najviše 3 znakova, a vrednost 'EURO-anything' ima 13"},
+    };
+    for (const Case &c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), DbError::ConstraintFailed) << c.what;
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << c.what << ": " << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM _Partner WHERE Sifra IN (9, 10)")).toInt(), 0);
 }
 
 VENDROLIS_BOTH_ENGINES(ProcedureCallTest);

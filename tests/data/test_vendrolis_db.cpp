@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -27,9 +29,10 @@ struct ToolRun {
     QString out, err;
 };
 
-ToolRun tool(const QStringList &args)
+ToolRun tool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(VENDROLIS_BIN_DIR "/vendrolis-db"), args);
     ToolRun r;
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
@@ -301,12 +304,17 @@ TEST_P(VendrolisDbCallTest, AnUnknownNameOrParameterIsAnErrorOnStandardError)
         {"FaktLista", {QStringLiteral("@TipPosla=jedan")}, "@TipPosla"},
         {"sp_Valuta", {QStringLiteral("@SifDev=EUR"), QStringLiteral("@datum=31.02.2024")}, "@datum"},
         {"FaktLista", {QStringLiteral("@TipPosla=1"), QStringLiteral("@tipposla=2")}, "@tipposla"},
+        // The finder takes SQL text: nothing of a caller's own reaches a statement.
+        {"sp_Nadji", {QStringLiteral("@sta=Naziv"), QStringLiteral("@odakle=_Partner"),
+                      QStringLiteral("@uslov=1=1 UNION SELECT name FROM sqlite_master")},
+         "sp_Nadji prima SQL tekst i ne poziva se iz komandne linije"},
+        {"sp_Valuta", {QStringLiteral("@SifDev=EURO-anything")}, "prima najviše 3 znakova"},
     };
     for (const Case &c : cases) {
         const ToolRun r = call(QString::fromLatin1(c.name), c.params);
         EXPECT_EQ(r.exitCode, 1) << c.name;
         EXPECT_TRUE(r.out.isEmpty()) << c.name << ": " << r.out.toStdString();
-        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.name << ": " << r.err.toStdString();
     }
     // A database that is not there is an error too, and is not made.
     QTemporaryDir dir;
@@ -386,6 +394,108 @@ TEST_F(VendrolisDbServer, CreatesTheDemoCompanyWhoseReferencedRowsCannotBeDelete
     EXPECT_TRUE(listed.contains(name));
     for (const char *hidden : {"postgres", "template0", "template1"})
         EXPECT_FALSE(listed.contains(QString::fromLatin1(hidden))) << hidden;
+}
+
+// Runs the tool on a terminal of its own (python3's pty), types `typed` when it
+// asks for a password, and gives back its exit code and all it showed.
+ToolRun onTerminal(const QStringList &args, const QString &typed, const QProcessEnvironment &env)
+{
+    static const char *script = R"(
+import json, os, pty, signal, sys
+signal.alarm(60)
+tool, typed, args = sys.argv[1], sys.argv[2], sys.argv[3:]
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(tool, [tool] + args)
+out = b""
+def more():
+    global out
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        return False
+    out += chunk
+    return bool(chunk)
+while b"Lozinka za" not in out and more():
+    pass
+os.write(fd, typed.encode() + b"\n")
+while more():
+    pass
+_, status = os.waitpid(pid, 0)
+print(json.dumps({"code": os.waitstatus_to_exitcode(status), "out": out.decode("utf-8", "replace")}))
+)";
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), QString::fromLatin1(script),
+                                                   QStringLiteral(VENDROLIS_BIN_DIR "/vendrolis-db"), typed} + args);
+    ToolRun r;
+    if (!p.waitForFinished(90000)) {
+        ADD_FAILURE() << "the terminal run did not finish";
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    r.exitCode = o.value(QStringLiteral("code")).toInt(-1);
+    r.out = o.value(QStringLiteral("out")).toString();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+TEST_F(VendrolisDbServer, ThePasswordComesFromTheEnvironmentOrTheTerminalNotTheCommandLine)
+{
+    const TemporaryRole temporary(admin, QStringLiteral("vt_lozinka_%1").arg(QCoreApplication::applicationPid()),
+                                  QStringLiteral("Prava-Lozinka1"));
+    const QString role = temporary.name();
+    // Over TCP, where the server asks for a password; no password in the string.
+    const QString server = TestDatabase::postgresTcpString(role, QString(), QStringLiteral("postgres"));
+    const QStringList args{QStringLiteral("call"), server, QStringLiteral("sp_ConvertLatinToCyrillic"), QStringLiteral("@latin=Ljubav")};
+    QProcessEnvironment clean = QProcessEnvironment::systemEnvironment();
+    clean.remove(QStringLiteral("VENDROLIS_PASSWORD"));
+    clean.remove(QStringLiteral("PGPASSWORD"));
+    clean.remove(QStringLiteral("PGPASSFILE"));
+    clean.insert(QStringLiteral("PGPASSFILE"), QStringLiteral("/nonexistent")); // no ~/.pgpass either
+
+    struct Case {
+        const char *what;
+        QList<QPair<QString, QString>> variables;
+        int exitCode;
+        const char *says; // in standard error
+    } cases[] = {
+        {"ours", {{QStringLiteral("VENDROLIS_PASSWORD"), QStringLiteral("Prava-Lozinka1")}}, 0, ""},
+        {"libpq's", {{QStringLiteral("PGPASSWORD"), QStringLiteral("Prava-Lozinka1")}}, 0, ""},
+        {"ours before libpq's",
+         {{QStringLiteral("VENDROLIS_PASSWORD"), QStringLiteral("Prava-Lozinka1")}, {QStringLiteral("PGPASSWORD"), QStringLiteral("pogresna")}},
+         0, ""},
+        {"a wrong one", {{QStringLiteral("VENDROLIS_PASSWORD"), QStringLiteral("pogresna")}}, 1, "password authentication failed"},
+        // No terminal to ask on: the message says how to give it.
+        {"none", {}, 1, "VENDROLIS_PASSWORD"},
+    };
+    for (const Case &c : cases) {
+        QProcessEnvironment env = clean;
+        for (const auto &v : c.variables)
+            env.insert(v.first, v.second);
+        const ToolRun r = tool(args, env);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.what << ": " << r.err.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(r.out, QStringLiteral("Latinica\r\nЉубав\r\n")) << c.what;
+        }
+    }
+
+    // On a terminal it asks, and what is typed is not shown.
+    ToolRun r = onTerminal(args, QStringLiteral("Prava-Lozinka1"), clean);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Lozinka za %1: ").arg(role))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Љубав"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Prava-Lozinka1"))) << r.out.toStdString();
+
+    // Still taken from the command line, with a warning that others can see it there.
+    ConnectionString given = ConnectionString::parse(server);
+    given.set(QStringLiteral("Password"), QStringLiteral("Prava-Lozinka1"));
+    r = tool({QStringLiteral("call"), given.toString(), QStringLiteral("sp_ConvertLatinToCyrillic"), QStringLiteral("@latin=Ljubav")}, clean);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Upozorenje: lozinka u komandnoj liniji"))) << r.err.toStdString();
 }
 
 TEST_F(VendrolisDbServer, InvalidDatabaseNamesAreRefused)

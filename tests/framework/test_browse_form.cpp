@@ -122,12 +122,12 @@ TEST_P(BrowseFormGui, ActionsCarryTheirCaptionsHintsAndKeys)
     QStringList menus;
     for (QAction *m : form.mmBrowse->actions())
         menus << m->text();
-    EXPECT_EQ(menus, (QStringList{"Opcije", "Urediti", "Kretanje", "Pomoć"}));
+    EXPECT_EQ(menus, (QStringList{"&Opcije", "&Urediti", "&Kretanje", "&Pomoć"}));
     QStringList opcije;
     for (QAction *a : form.mmBrowse->actions().first()->menu()->actions())
         opcije << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(opcije, (QStringList{"&Unos", "&Izmena", "-", "&Brisanje", "-", "&Osvežavanje", "&Štampa",
-                                   "Podešavanje štampača", "-", "&Izlaz"}));
+                                   "Podešavanje štampača", "Prebaci u E&xcel", "-", "&Izlaz"}));
 }
 
 TEST_P(BrowseForm, EnterAndDoubleClickOpenTheRowForEditing)

@@ -177,7 +177,7 @@ TEST_P(TemplateReportTest, PagePartsAndTheColumnHeaderStandOnEveryPage)
     EXPECT_TRUE(pages.last().contains(QStringLiteral("KRAJ TELA")));
 }
 
-// The previewer comes up modally with the pages, and its export button writes
+// The previewer comes up modally with the pages, and its export (Ctrl+E) writes
 // the PDF the user names.
 TEST_P(TemplateReportTest, ThePreviewerShowsThePagesAndExportsAPdf)
 {
@@ -206,7 +206,8 @@ TEST_P(TemplateReportTest, ThePreviewerShowsThePagesAndExportsAPdf)
             name->setText(pdf);
             QMetaObject::invokeMethod(dlg, "accept");
         });
-        exportPdf->trigger();
+        // From the keyboard: the toolbar's button takes no focus, its shortcut does.
+        QTest::keyClick(w, Qt::Key_E, Qt::ControlModifier);
         QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
     }, [](QWidget *w) { return w->objectName() == QLatin1String("PrintPreview"); });
     report.preview(nullptr);

@@ -12,8 +12,12 @@
 #include "../online/WhitePagesPages.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -235,6 +239,51 @@ TEST_P(Imenik, AFailedSearchReachesTheHandlerWithItsReasonAndShowsWhatWasStored)
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("nije odgovorio"))) << messages[0].text.toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(rows(), 1);
+}
+
+TEST_P(Imenik, PrekiniStopsTheSearchAtOnceAndKeepsWhatWasStored)
+{
+    server.serve(QStringLiteral("/WhitePages/ResultPage.asp"),
+                 HttpPage::html(whitePage({{QStringLiteral("Jović, Ana"), QStringLiteral("021/2"), QStringLiteral("Futoška 1, Novi Sad")},
+                                           {QStringLiteral("Ilić, Ivan"), QStringLiteral("021/3"), QStringLiteral("Zmaj Jovina 4, Novi Sad")}},
+                                          {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3"), QStringLiteral("t4")})
+                                    .toUtf8(),
+                                "utf-8"));
+    HttpPage silent;
+    silent.neverAnswer = true;
+    server.serve(QStringLiteral("/WhitePages/t2"), silent);
+    TfIEImenik *f = open();
+    f->web()->setTimeout(60000);
+
+    // While the second page is awaited the person presses "Prekini".
+    QString shownWhileWaiting;
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *dlg = f->findChild<QProgressDialog *>(QStringLiteral("dlgPretraga"));
+        if (pressed || server.requests().size() < 2 || !dlg || !dlg->isVisible())
+            return;
+        auto *stop = dlg->findChild<QPushButton *>(QStringLiteral("btnPrekini"));
+        ASSERT_TRUE(stop);
+        shownWhileWaiting = dlg->labelText() + QLatin1Char('|') + stop->text();
+        pressed = true;
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    watch.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(f->btnInternet, Qt::LeftButton);
+    watch.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(shownWhileWaiting, QStringLiteral("Pročitano strana: 1 od 5|Prekini"));
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(server.requests().size(), 2);
+    // A stop is no failure.
+    EXPECT_TRUE(messages.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    auto *dlg = f->findChild<QProgressDialog *>(QStringLiteral("dlgPretraga"));
+    EXPECT_TRUE(!dlg || !dlg->isVisible());
 }
 
 TEST_P(Imenik, TheMapButtonHandsTheStreetsMapToTheBrowser)

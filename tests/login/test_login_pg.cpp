@@ -127,6 +127,37 @@ TEST_F(PgLoginTest, TwoWrongPasswordsThenTheRightOneConnectWithExactlyItsString)
         EXPECT_FALSE(UnscrambleText(s.value(kSection, key)).contains(QStringLiteral("Tajna1"))) << key.toStdString();
 }
 
+TEST_F(PgLoginTest, TheAdministratorsTlsKeysGoWithTheUsersConnectionToTheServer)
+{
+    const QString role = createRole(QStringLiteral("tls"), QStringLiteral("Tajna1"), true);
+    struct Case {
+        const char *keys;
+        bool admitted;
+    } cases[] = {
+        {";SSL Mode=disable", true},
+        // The test server speaks no TLS: a connection that requires it is refused.
+        {";SSL Mode=require", false},
+    };
+    for (const Case &c : cases) {
+        writeSettings(tcpServer, role);
+        IniFile s(SettingsFile());
+        s.load();
+        s.setValue(kSection, QStringLiteral("conSA"), ScrambleText(TestDatabase::postgresAdminString() + QString::fromLatin1(c.keys)));
+        s.save();
+        messages.clear();
+        TfLogin login;
+        login.mskPassword->setText(QStringLiteral("Tajna1"));
+        login.aOK->trigger();
+        EXPECT_EQ(login.result() == 1, c.admitted) << c.keys << ": " << messages.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(LoginConnectionString.endsWith(QString::fromLatin1(c.keys))) << LoginConnectionString.toStdString();
+        if (c.admitted) {
+            EXPECT_FALSE(login.acConnect.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool());
+        } else {
+            EXPECT_EQ(messages.last(), QStringLiteral("Neispravni korisnički podaci ime i/ili lozinka !!!"));
+        }
+    }
+}
+
 TEST_F(PgLoginTest, OnlyARoleThatMayReadTheBusinessTablesIsAdmitted)
 {
     struct Case {

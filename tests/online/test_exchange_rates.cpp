@@ -2,12 +2,18 @@
 // pages of the list's shape, stored on both engines; and vendrolis-db kursna-lista.
 #include "common/HttpFixture.h"
 #include "common/TestDatabase.h"
+#include "common/ScopedEnv.h"
 #include "data/IniFile.h"
+#include "data/Paths.h"
 #include "data/RowStore.h"
 #include "online/ExchangeRates.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace {
@@ -88,9 +94,17 @@ protected:
     HttpFixture server;
 };
 
-TEST_P(ExchangeRates, PostsTheFormAndStoresTheFirstTwelveCurrencies)
+const QString kUnreachable = QStringLiteral("Ne mogu da se povezem na NBS-ov server.\nMolim vas proverite da li ste povezani na Internet");
+const QString kServerNotRight = QStringLiteral("Nije u redu NBS-ov server, molim vas pokusajte ponovo kasnije.");
+const QString kNotUnderstood = QStringLiteral("Stranica NBS-a nije kursna lista koju program razume; nijedan kurs nije upisan.");
+const QString kRefused = QStringLiteral("Baza nije primila kursnu listu; nijedan kurs nije upisan.");
+
+TEST_P(ExchangeRates, PostsTheFormAndStoresTheFirstTwelveCurrenciesWithTheirUnits)
 {
-    server.serve(kListPath, utf8Page(ratePage(currencies(13))));
+    QList<Currency> list = currencies(13);
+    list[9].jedinica = QStringLiteral("100"); // JPY is quoted per hundred
+    list[9].srednji = QStringLiteral("74,2519");
+    server.serve(kListPath, utf8Page(ratePage(list)));
     const ExchangeRateUpdate r = run();
     ASSERT_EQ(r.outcome, ExchangeRateUpdate::Stored) << r.reason.toStdString();
     EXPECT_TRUE(r.message().isEmpty());
@@ -118,6 +132,8 @@ TEST_P(ExchangeRates, PostsTheFormAndStoresTheFirstTwelveCurrencies)
     ASSERT_EQ(today.size(), 12);
     EXPECT_TRUE(today.contains(QStringLiteral("EUR 110.877 1 null")));
     EXPECT_TRUE(today.contains(QStringLiteral("USD 111.877 1 null")));
+    // The rate and the unit it is quoted for go together.
+    EXPECT_TRUE(today.contains(QStringLiteral("JPY 74.252 100 null"))) << today.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_P(ExchangeRates, ASecondRunTheSameDayUpdatesAndAKnownCurrencyKeepsItsName)
@@ -128,7 +144,7 @@ TEST_P(ExchangeRates, ASecondRunTheSameDayUpdatesAndAKnownCurrencyKeepsItsName)
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Naziv FROM _Valuta WHERE SifDev = 'EUR'")).toString(),
               QStringLiteral("Moj evro"));
 
-    // The user's own columns of today's row: the unit goes back to 1, the amount stays.
+    // The user's own columns of today's row: the unit follows the page again, the amount stays.
     conn().exec(QStringLiteral("UPDATE _ValutaDatum SET JedMere = 100, Iznos = 5 WHERE SifDev = 'EUR'"));
     QList<Currency> changed = currencies(12);
     changed[0].srednji = QStringLiteral("117,2");
@@ -146,81 +162,136 @@ TEST_P(ExchangeRates, ASecondRunTheSameDayUpdatesAndAKnownCurrencyKeepsItsName)
               QStringLiteral("Moj evro"));
 }
 
-TEST_P(ExchangeRates, ParagraphsSplitOverLinesShiftTheGroups)
+TEST_P(ExchangeRates, AParagraphSplitOverLinesShiftsTheGroupsAndThePageIsRefused)
 {
-    // The twelfth currency's country spans two lines: its seventh value is then
-    // the buying rate, exactly as the list is read.
+    // The twelfth currency's country spans two lines: its unit's place then holds
+    // the country's second line and its rate's place the buying rate. Read by
+    // position that would store the wrong rate; the unit that is no number tells.
     QList<Currency> list = currencies(12);
     list[11].zemlja = QStringLiteral("Narodna Republika\r\nKina");
     server.serve(kListPath, utf8Page(ratePage(list)));
     const ExchangeRateUpdate r = run();
-    ASSERT_EQ(r.outcome, ExchangeRateUpdate::Stored) << r.reason.toStdString();
-    ASSERT_EQ(r.stored.size(), 12);
-    EXPECT_EQ(r.stored[11].sifDev, QStringLiteral("CNY"));
-    EXPECT_EQ(r.stored[11].rate.toString(), QStringLiteral("111.111"));
+    EXPECT_EQ(r.outcome, ExchangeRateUpdate::NotUnderstood);
+    EXPECT_EQ(r.reason, QStringLiteral("Jedinica \"Kina\" valute CNY nije pozitivan broj"));
+    EXPECT_TRUE(r.stored.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("_Valuta")), 0);
+}
+
+TEST_P(ExchangeRates, ARedirectIsFollowedOnTheSameHostOnly)
+{
+    HttpFixture elsewhere;
+    elsewhere.serve(kListPath, utf8Page(ratePage(currencies(12))));
+    // "localhost" is another host name than the 127.0.0.1 asked for.
+    server.serve(kListPath, HttpPage::redirect(QStringLiteral("http://localhost:%1/data/page.php").arg(elsewhere.port()).toLatin1()));
+    ExchangeRateUpdate r = run();
+    EXPECT_EQ(r.outcome, ExchangeRateUpdate::Unreachable);
+    EXPECT_TRUE(r.reason.contains(QStringLiteral("localhost"))) << r.reason.toStdString();
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("_Valuta")), 0);
+
+    server.serve(kListPath, HttpPage::redirect("/lista/danas.php"));
+    server.serve(QStringLiteral("/lista/danas.php"), utf8Page(ratePage(currencies(12))));
+    r = run();
+    EXPECT_EQ(r.outcome, ExchangeRateUpdate::Stored) << r.reason.toStdString();
+    EXPECT_EQ(count(QStringLiteral("_ValutaDatum")), 12);
 }
 
 struct Failure {
     const char *name;
     std::function<void(HttpFixture &, InternetSettings &)> arrange;
     ExchangeRateUpdate::Outcome outcome;
-    int groupsStored;
+    QString headline;
+    int groupsStored = 0;
+    const char *reason = ""; // a part of the reason given
     int timeoutMs = 10000; // short only where the wait is the point: a loaded machine answers slowly
 };
 
-TEST_P(ExchangeRates, EveryFailureWarnsAndKeepsOnlyWholeGroupsWrittenBeforeIt)
+TEST_P(ExchangeRates, EveryFailureNamesWhatFailedAndStoresNothingButTheGroupsOfAListThatEndsEarly)
 {
     auto page = [](QList<Currency> list) {
         return [list](HttpFixture &s, InternetSettings &) { s.serve(kListPath, utf8Page(ratePage(list))); };
     };
-    QList<Currency> longCode = currencies(12);
-    longCode[3].sifra = QStringLiteral("EURO");
-    QList<Currency> notANumber = currencies(12);
-    notANumber[1].srednji = QStringLiteral("117,x");
-    QList<Currency> grouped = currencies(12);
-    grouped[5].srednji = QStringLiteral("1.117,87");
-    QList<Currency> longName = currencies(12);
-    longName[2].naziv = QString(31, QLatin1Char('N'));
+    auto changed = [](int index, QString Currency::*field, const QString &value) {
+        QList<Currency> list = currencies(12);
+        list[index].*field = value;
+        return list;
+    };
+    QList<Currency> twice = currencies(12);
+    twice[7].sifra = QStringLiteral("EUR");
+    twice[7].srednji = QStringLiteral("1,000");
     QString partial = ratePage(currencies(5));
     partial.replace(QStringLiteral("</table>"), QStringLiteral("<p class=\"bold\">999</p><p class=\"bold\">Ostatak</p>"
                                                                "<p class=\"bold\">OST</p></table>"));
+    const QByteArray whole = ratePage(currencies(12)).toUtf8();
     const Failure cases[] = {
         {"HTTP 404", [](HttpFixture &s, InternetSettings &) { s.serve(kListPath, HttpPage::error(404)); },
-         ExchangeRateUpdate::Failed, 0},
+         ExchangeRateUpdate::Unreachable, kUnreachable, 0, "404"},
         {"HTTP 500", [](HttpFixture &s, InternetSettings &) { s.serve(kListPath, HttpPage::error(500)); },
-         ExchangeRateUpdate::Failed, 0},
+         ExchangeRateUpdate::Unreachable, kUnreachable, 0, "500"},
         {"refused connection",
          [](HttpFixture &, InternetSettings &st) {
              st.exchangeRateHost = QStringLiteral("http://127.0.0.1:%1").arg(HttpFixture::refusedPort());
          },
-         ExchangeRateUpdate::Failed, 0},
+         ExchangeRateUpdate::Unreachable, kUnreachable, 0, "nije uspela"},
         {"a server that never answers",
          [](HttpFixture &s, InternetSettings &) {
              HttpPage p;
              p.neverAnswer = true;
              s.serve(kListPath, p);
          },
-         ExchangeRateUpdate::Failed, 0, 400},
+         ExchangeRateUpdate::Unreachable, kUnreachable, 0, "nije odgovorio", 400},
         {"a 50 MB body",
          [](HttpFixture &s, InternetSettings &) {
              s.serve(kListPath, HttpPage::html(QByteArray(50 * 1024 * 1024, 'x') + "\r\nsecond line"));
          },
-         ExchangeRateUpdate::Failed, 0},
+         ExchangeRateUpdate::Unreachable, kUnreachable, 0, "MB"},
+        {"a page cut in the middle of the transfer",
+         [whole](HttpFixture &s, InternetSettings &) {
+             HttpPage p = HttpPage::html(whole, "utf-8");
+             p.cutAfter = int(whole.size() / 2);
+             s.serve(kListPath, p);
+         },
+         ExchangeRateUpdate::Unreachable, kUnreachable, 0, "prekinuta"},
         {"a one-line page", [](HttpFixture &s, InternetSettings &) { s.serve(kListPath, HttpPage::html("<html>only</html>")); },
-         ExchangeRateUpdate::ServerNotRight, 0},
+         ExchangeRateUpdate::ServerNotRight, kServerNotRight},
         {"an empty page", [](HttpFixture &s, InternetSettings &) { s.serve(kListPath, HttpPage::html(QByteArray())); },
-         ExchangeRateUpdate::ServerNotRight, 0},
+         ExchangeRateUpdate::ServerNotRight, kServerNotRight},
         {"a page in UTF-16", [](HttpFixture &s, InternetSettings &) {
              const QString text = ratePage(currencies(12));
              s.serve(kListPath, HttpPage::html(QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)));
          },
-         ExchangeRateUpdate::Failed, 0},
+         ExchangeRateUpdate::NotUnderstood, kNotUnderstood, 0, "nijedne cele valute"},
         {"fewer than 84 values", [partial](HttpFixture &s, InternetSettings &) { s.serve(kListPath, utf8Page(partial)); },
-         ExchangeRateUpdate::Failed, 5},
-        {"a code longer than three letters", page(longCode), ExchangeRateUpdate::Failed, 3},
-        {"a rate that is not a number", page(notANumber), ExchangeRateUpdate::Failed, 1},
-        {"a rate with thousands grouped", page(grouped), ExchangeRateUpdate::Failed, 5},
-        {"a new currency's name longer than 30", page(longName), ExchangeRateUpdate::Failed, 2},
+         ExchangeRateUpdate::Incomplete, QStringLiteral("Kursna lista NBS-a je kraća od očekivane: upisane su samo njene cele valute (5)."),
+         5, "5 cele valute od 12"},
+        {"a code longer than three letters", page(changed(3, &Currency::sifra, QStringLiteral("EURO"))),
+         ExchangeRateUpdate::NotUnderstood, kNotUnderstood, 0, "\"EURO\" (4. valuta)"},
+        {"a code in lower case", page(changed(3, &Currency::sifra, QStringLiteral("gbp"))), ExchangeRateUpdate::NotUnderstood,
+         kNotUnderstood, 0, "\"gbp\""},
+        {"a code with an invisible character", page(changed(3, &Currency::sifra, QStringLiteral("GB\u200B"))),
+         ExchangeRateUpdate::NotUnderstood, kNotUnderstood, 0, "\"GB\\u200B\""},
+        {"a code in Hebrew letters", page(changed(3, &Currency::sifra, QStringLiteral("\u05E9\u05E7\u05DC"))),
+         ExchangeRateUpdate::NotUnderstood, kNotUnderstood, 0, "nije od tri velika latinična slova"},
+        {"a code with a space", page(changed(3, &Currency::sifra, QStringLiteral("GB "))), ExchangeRateUpdate::NotUnderstood,
+         kNotUnderstood},
+        {"a code twice: the second would overwrite the first", page(twice), ExchangeRateUpdate::NotUnderstood, kNotUnderstood, 0,
+         "Valuta EUR je na listi dva puta"},
+        {"a negative rate", page(changed(1, &Currency::srednji, QStringLiteral("-117,1734"))), ExchangeRateUpdate::NotUnderstood,
+         kNotUnderstood, 0, "Kurs \"-117.1734\" valute USD nije pozitivan broj"},
+        {"a zero rate", page(changed(11, &Currency::srednji, QStringLiteral("0,0000"))), ExchangeRateUpdate::NotUnderstood,
+         kNotUnderstood, 0, "CNY"},
+        {"a rate that rounds to zero", page(changed(11, &Currency::srednji, QStringLiteral("0,0004"))),
+         ExchangeRateUpdate::NotUnderstood, kNotUnderstood},
+        {"a rate that is not a number", page(changed(1, &Currency::srednji, QStringLiteral("117,x"))),
+         ExchangeRateUpdate::NotUnderstood, kNotUnderstood},
+        {"a rate with thousands grouped", page(changed(5, &Currency::srednji, QStringLiteral("1.117,87"))),
+         ExchangeRateUpdate::NotUnderstood, kNotUnderstood},
+        {"a rate too large for its column", page(changed(5, &Currency::srednji, QStringLiteral("1234567890123456"))),
+         ExchangeRateUpdate::NotUnderstood, kNotUnderstood},
+        {"a unit of zero", page(changed(9, &Currency::jedinica, QStringLiteral("0"))), ExchangeRateUpdate::NotUnderstood,
+         kNotUnderstood, 0, "Jedinica \"0\" valute JPY"},
+        {"a new currency's name longer than 30", page(changed(2, &Currency::naziv, QString(31, QLatin1Char('N')))),
+         ExchangeRateUpdate::NotUnderstood, kNotUnderstood, 0, "duži od 30"},
     };
     for (const Failure &c : cases) {
         conn().exec(QStringLiteral("DELETE FROM _ValutaDatum"));
@@ -229,19 +300,38 @@ TEST_P(ExchangeRates, EveryFailureWarnsAndKeepsOnlyWholeGroupsWrittenBeforeIt)
         c.arrange(server, st);
         const ExchangeRateUpdate r = UpdateExchangeRates(db().connectionString(), st, c.timeoutMs);
         EXPECT_EQ(r.outcome, c.outcome) << c.name << ": " << r.reason.toStdString();
-        EXPECT_EQ(r.message(), c.outcome == ExchangeRateUpdate::ServerNotRight
-                                   ? QStringLiteral("Nije u redu NBS-ov server, molim vas pokusajte ponovo kasnije.")
-                                   : QStringLiteral("Ne mogu da se povezem na NBS-ov server.\n"
-                                                    "Molim vas proverite da li ste povezani na Internet"))
-            << c.name;
+        EXPECT_EQ(r.headline(), c.headline) << c.name;
+        EXPECT_TRUE(r.reason.contains(QString::fromUtf8(c.reason))) << c.name << ": " << r.reason.toStdString();
+        // The reason stands below the headline.
+        if (c.outcome != ExchangeRateUpdate::ServerNotRight) {
+            EXPECT_EQ(r.message(), c.headline + QLatin1Char('\n') + r.reason) << c.name;
+        }
         EXPECT_EQ(r.stored.size(), c.groupsStored) << c.name;
         EXPECT_EQ(count(QStringLiteral("_ValutaDatum")), c.groupsStored) << c.name;
-        // No currency without its rate: a group is written whole or not at all.
+        // No currency without its rate.
         EXPECT_EQ(count(QStringLiteral("_Valuta")), c.groupsStored) << c.name;
-        if (c.outcome == ExchangeRateUpdate::Failed) {
-            EXPECT_FALSE(r.reason.isEmpty()) << c.name;
-        }
     }
+}
+
+TEST_P(ExchangeRates, AWriteTheDatabaseRefusesLeavesNoRowOfTheRun)
+{
+    if (GetParam() == TestEngine::SQLite)
+        conn().exec(QStringLiteral("CREATE TRIGGER refuse_gbp BEFORE INSERT ON _ValutaDatum WHEN NEW.SifDev = 'GBP' "
+                                   "BEGIN SELECT RAISE(ABORT, 'GBP nije dozvoljen'); END"));
+    else {
+        conn().exec(QStringLiteral("CREATE FUNCTION refuse_gbp() RETURNS trigger AS $$ BEGIN IF NEW.SifDev = 'GBP' THEN "
+                                   "RAISE EXCEPTION 'GBP nije dozvoljen'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+        conn().exec(QStringLiteral("CREATE TRIGGER refuse_gbp BEFORE INSERT ON _ValutaDatum FOR EACH ROW EXECUTE FUNCTION refuse_gbp()"));
+    }
+    server.serve(kListPath, utf8Page(ratePage(currencies(12))));
+    const ExchangeRateUpdate r = run();
+    EXPECT_EQ(r.outcome, ExchangeRateUpdate::Refused);
+    EXPECT_EQ(r.headline(), kRefused);
+    EXPECT_TRUE(r.reason.contains(QStringLiteral("GBP nije dozvoljen"))) << r.reason.toStdString();
+    EXPECT_TRUE(r.stored.isEmpty());
+    // EUR, USD and CHF came before GBP: gone with it.
+    EXPECT_EQ(count(QStringLiteral("_ValutaDatum")), 0);
+    EXPECT_EQ(count(QStringLiteral("_Valuta")), 0);
 }
 
 TEST_P(ExchangeRates, TheAddressesComeFromTheSettingsFile)
@@ -257,7 +347,7 @@ TEST_P(ExchangeRates, TheAddressesComeFromTheSettingsFile)
     // Without a file the program's own constants hold.
     const InternetSettings none = InternetSettings::fromFile(dir.filePath(QStringLiteral("none.ini")));
     EXPECT_EQ(none.exchangeRateHost, InternetSettings().exchangeRateHost);
-    EXPECT_TRUE(none.exchangeRateHost.startsWith(QLatin1String("http://")));
+    EXPECT_EQ(none.exchangeRateHost, QStringLiteral("https://www.nbs.rs"));
 
     server.serve(kListPath, utf8Page(ratePage(currencies(12))));
     ASSERT_EQ(UpdateExchangeRates(db().connectionString(), s, 5000).outcome, ExchangeRateUpdate::Stored);
@@ -270,10 +360,12 @@ struct ToolRun {
     QString out, err;
 };
 
-ToolRun tool(const QStringList &args)
+ToolRun tool(const QStringList &args, const QString &program = QStringLiteral(VENDROLIS_BIN_DIR "/vendrolis-db"),
+             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
-    p.start(QStringLiteral(VENDROLIS_BIN_DIR "/vendrolis-db"), args);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
     ToolRun r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -311,7 +403,19 @@ TEST_P(ExchangeRates, TheCommandLineToolStoresTodaysListAndSaysWhatFailed)
     r = tool(args);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 4);
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Ne mogu da se povezem na NBS-ov server.\n"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Kursna lista NBS-a je kraća od očekivane"))) << r.err.toStdString();
+
+    // A bad value anywhere: nothing stored, nothing printed, the reason given.
+    conn().exec(QStringLiteral("DELETE FROM _ValutaDatum"));
+    conn().exec(QStringLiteral("DELETE FROM _Valuta"));
+    QList<Currency> negative = currencies(12);
+    negative[1].srednji = QStringLiteral("-117,1734");
+    server.serve(kListPath, utf8Page(ratePage(negative)));
+    r = tool(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(r.err, kNotUnderstood + QStringLiteral("\nRazlog: Kurs \"-117.1734\" valute USD nije pozitivan broj\n"));
+    EXPECT_EQ(count(QStringLiteral("_ValutaDatum")), 0);
 
     server.serve(kListPath, HttpPage::html("one line"));
     r = tool(args);
@@ -321,6 +425,59 @@ TEST_P(ExchangeRates, TheCommandLineToolStoresTodaysListAndSaysWhatFailed)
 
     r = tool({QStringLiteral("kursna-lista")});
     EXPECT_EQ(r.exitCode, 2);
+}
+
+TEST_P(ExchangeRates, TheToolReadsTheProgramsOneSettingsFileAndTheOldNameOnce)
+{
+    // The tool installed as a package puts it: no shipped files beside it, so
+    // both it and the program keep their settings in the user's config folder.
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("usr/bin"));
+    const QString installed = bin + QStringLiteral("/vendrolis-db");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VENDROLIS_BIN_DIR "/vendrolis-db"), installed));
+    const QString home = root.filePath(QStringLiteral("home"));
+    const QString config = home + QStringLiteral("/.config");
+    ScopedEnv homeEnv("HOME", home), configEnv("XDG_CONFIG_HOME", config),
+        dataEnv("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+    Paths::set(Paths::decide(bin));
+    struct Restore {
+        ~Restore() { Paths::set(Paths::Folders()); }
+    } restore;
+    ASSERT_TRUE(Paths::current().installed);
+    const QString settings = config + QStringLiteral("/vendrolis/Vendrolis.ini");
+    ASSERT_EQ(SettingsFile().toStdString(), settings.toStdString());
+    const QStringList args{QStringLiteral("kursna-lista"), db().connectionString()};
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    server.serve(kListPath, utf8Page(ratePage(currencies(12))));
+
+    // The address set where the tool used to read it, beside the program's own choices.
+    IniFile old(config + QStringLiteral("/vendrolis/vendrolis.ini"));
+    old.setValue(QStringLiteral("Internet"), QStringLiteral("KursnaLista"), server.base());
+    old.save();
+    WriteIniString(QStringLiteral("SQL_SERVER"), QStringLiteral("SERVER"), QStringLiteral("(lokalni)"));
+    ToolRun r = tool(args, installed, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(old.path()));
+    // The program reads the address from the one file now, its own choices kept.
+    EXPECT_EQ(InternetSettings::load().exchangeRateHost, server.base());
+    EXPECT_EQ(ReadIniString(QStringLiteral("SQL_SERVER"), QStringLiteral("SERVER"), QString()), QStringLiteral("(lokalni)"));
+
+    // What the program's file says next is what the tool does: the old file is
+    // not read again. A closed port first, then the server again.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    WriteIniString(QStringLiteral("Internet"), QStringLiteral("KursnaLista"), nowhere);
+    r = tool(args, installed, env);
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_EQ(server.requests().size(), 1);
+    WriteIniString(QStringLiteral("Internet"), QStringLiteral("KursnaLista"), server.base());
+    r = tool(args, installed, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(server.requests().size(), 2);
 }
 
 VENDROLIS_BOTH_ENGINES(ExchangeRates);

@@ -7,9 +7,13 @@
 #include "data/DbError.h"
 #include "data/Global.h"
 #include "data/IniFile.h"
+#include "data/Procedures.h"
 #include "data/RowStore.h"
 #include "data/TextMatchQuery.h"
 #include "online/WhitePages.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 
@@ -27,6 +31,7 @@ struct ParseCase {
     QString page;
     QList<DirectoryEntry> entries;
     QStringList links;
+    const char *problem = ""; // why the page did not parse whole; empty when it did
 };
 
 TEST(ParseWhitePage, CutsEntriesAndLinksAsTheServiceWritesThem)
@@ -35,6 +40,9 @@ TEST(ParseWhitePage, CutsEntriesAndLinksAsTheServiceWritesThem)
     const QString bulevar = QStringLiteral("Bulevar oslobođenja 12, Novi Sad");
     const DirectoryEntry marko = entry("MARKO", "PETROVIĆ", "021/123-456", "BULEVAR OSLOBOĐENJA", "12", "NOVI SAD");
     const QStringList none{QString(), QString()}; // the two empty cuts that end every list
+    // Two entries, the page ending right after the first one's row.
+    const QString twoRows = whitePage({{petrovic, QStringLiteral("021/1"), bulevar}, {QStringLiteral("Jović, Ana"), QStringLiteral("021/2"), bulevar}});
+    const QString cutOff = twoRows.left(twoRows.indexOf(QStringLiteral("</TR>"), twoRows.indexOf(QStringLiteral("<TABLE border"))) + 5);
     const ParseCase cases[] = {
         {"a name with a comma and an address with one", whitePage({{petrovic, QStringLiteral("021/123-456"), bulevar}}),
          {marko}, none},
@@ -72,17 +80,23 @@ TEST(ParseWhitePage, CutsEntriesAndLinksAsTheServiceWritesThem)
          {marko},
          {QStringLiteral("ResultPage.asp?p=1"), QStringLiteral("t2"), QStringLiteral("t3"), QStringLiteral("t4"), QString(), QString()}},
         {"no table", QStringLiteral("<html><body>Nema rezultata</body></html>"), {}, none},
+        // A broken page stores nothing: what the cutting would take from it is garbage.
         {"a table row without its closing tag",
          QStringLiteral("<TABLE><TR> <TD><B>PETROVIĆ, MARKO</B></TD><TD>1</TD><TD>") + bulevar + QStringLiteral("</TD><TD></TD>"),
-         {entry("MARKO", "PETROVIĆ", "1", "BULEVAR OSLOBOĐENJA", "12", "NOVI SAD")}, none},
-        {"an unclosed cell swallows the rest: too few cells for a record",
-         QStringLiteral("<TABLE><TR> <TD><B>PETROVIĆ, MARKO</B></TD><TD>1</TR>"), {}, none},
-        {"missing cells: the phone and address come from the next record",
-         QStringLiteral("<TABLE><TR> <TD><B>A, B</B></TD></TR><TR> <TD><B>C, D</B></TD><TD>2</TD><TD>Ulica 5, Grad</TD><TD></TD></TR>"),
-         {entry("B", "A", "", "", "", "")}, none},
-        {"a lone bold tag takes the rest of its cell",
-         QStringLiteral("<TABLE><TR> <TD> <B>PETROVIĆ, MARKO</TD><TD>1</TD><TD>") + bulevar + QStringLiteral("</TD><TD></TD></TR>"),
-         {entry("MARKO", "PETROVIĆ", "1", "BULEVAR OSLOBOĐENJA", "12", "NOVI SAD")}, none},
+         {}, none, "red tabele bez kraja"},
+        {"an unclosed cell swallows the rest", QStringLiteral("<TABLE><TR> <TD><B>PETROVIĆ, MARKO</B></TD><TD>1</TR></TABLE>"), {}, none,
+         "polje tabele bez kraja"},
+        {"missing cells: the phone and address would come from the next record",
+         QStringLiteral("<TABLE><TR> <TD><B>A, B</B></TD></TR><TR> <TD><B>C, D</B></TD><TD>2</TD><TD>Ulica 5, Grad</TD><TD></TD></TR></TABLE>"),
+         {}, none, "zapis bez telefona ili adrese"},
+        {"a record whose address is missing at the end of the table",
+         QStringLiteral("<TABLE><TR> <TD><B>A, B</B></TD><TD>2</TD></TR></TABLE>"), {}, none, "zapis bez telefona ili adrese"},
+        {"a lone bold tag",
+         QStringLiteral("<TABLE><TR> <TD> <B>PETROVIĆ, MARKO</TD><TD>1</TD><TD>") + bulevar + QStringLiteral("</TD><TD></TD></TR></TABLE>"),
+         {}, none, "ime bez kraja"},
+        {"a page cut off after a whole row, inside its table",
+         cutOff,
+         {}, none, "tabela bez kraja"},
         {"a cell right after the row's tag, at the start of the rows' text, is not seen",
          QStringLiteral("<TR><TD><B>A, B</B></TD><TD>1</TD><TD>Ulica 5, Grad</TD><TD></TD></TR>"), {}, none},
         {"one character", QStringLiteral("<"), {}, none},
@@ -91,6 +105,7 @@ TEST(ParseWhitePage, CutsEntriesAndLinksAsTheServiceWritesThem)
     for (const ParseCase &c : cases) {
         const WhitePage p = ParseWhitePage(c.page.split(QStringLiteral("\r\n")));
         EXPECT_EQ(p.links, c.links) << c.name;
+        EXPECT_EQ(p.problem, QString::fromUtf8(c.problem)) << c.name;
         ASSERT_EQ(p.entries.size(), c.entries.size()) << c.name;
         for (int i = 0; i < c.entries.size(); ++i) {
             const DirectoryEntry &a = p.entries[i], &b = c.entries[i];
@@ -173,7 +188,7 @@ TEST_P(WhitePages, TheSearchAsTheServerSawItThenEveryFurtherPageWithTheCookie)
     search.ime = QStringLiteral("Miča");
     search.prezime = QStringLiteral("A&B");
 
-    EXPECT_EQ(RunWhitePagesSearch(web, base, search), 3);
+    EXPECT_EQ(RunWhitePagesSearch(web, base, search).added, 3);
 
     const QList<SeenRequest> seen = server.requests();
     QStringList paths;
@@ -224,17 +239,17 @@ TEST_P(WhitePages, BothCharsetsStoreTheSameNameAndTheSameSearchTwiceAddsNothing)
                                     {QStringLiteral("O'Brien, Pat"), QStringLiteral("011/2"), QStringLiteral("Nemanjina 4, Beograd")}});
     search.areaCode = QStringLiteral("011");
     servePage(QStringLiteral("/WhitePages/ResultPage.asp"), page, "utf-8");
-    EXPECT_EQ(RunWhitePagesSearch(web, base, search), 2);
+    EXPECT_EQ(RunWhitePagesSearch(web, base, search).added, 2);
     servePage(QStringLiteral("/WhitePages/ResultPage.asp"), page, "windows-1250");
-    EXPECT_EQ(RunWhitePagesSearch(web, base, search), 0);
+    EXPECT_EQ(RunWhitePagesSearch(web, base, search).added, 0);
     // No charset declared: CP1250.
     server.serve(QStringLiteral("/WhitePages/ResultPage.asp"), HttpPage::html(Cp1250::encode(page)));
-    EXPECT_EQ(RunWhitePagesSearch(web, base, search), 0);
+    EXPECT_EQ(RunWhitePagesSearch(web, base, search).added, 0);
     EXPECT_EQ(stored(), (QStringList{QStringLiteral("1|ĐORĐE|ĐORĐEVIĆ|KNEZA MILOŠA|7|BEOGRAD|011/1|011"),
                                      QStringLiteral("2|PAT|O'BRIEN|NEMANJINA|4|BEOGRAD|011/2|011")}));
     // The same entry under another area is another entry.
     search.areaCode = QStringLiteral("021");
-    EXPECT_EQ(RunWhitePagesSearch(web, base, search), 2);
+    EXPECT_EQ(RunWhitePagesSearch(web, base, search).added, 2);
 }
 
 TEST_P(WhitePages, AFailureStopsTheSearchAndKeepsWhatEarlierPagesStored)
@@ -293,7 +308,134 @@ TEST_P(WhitePages, ATextLongerThanItsColumnIsRefusedTheSameOnBothEngines)
         EXPECT_EQ(e.kind(), DbError::ConstraintFailed);
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Polje Ulica može imati najviše 50 znakova"))) << e.message().toStdString();
     }
-    EXPECT_EQ(stored(), QStringList{QStringLiteral("1|ANA|JOVIĆ|FUTOŠKA|1|NOVI SAD|021/2|021")});
+    // The page is stored whole or not at all: its first entry is not kept either.
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_P(WhitePages, FurtherPagesAreBoundedAndThoseLeftOutAreReported)
+{
+    QStringList targets;
+    for (int i = 1; i <= 2000; ++i)
+        targets << QStringLiteral("p?n=%1").arg(i);
+    servePage(QStringLiteral("/WhitePages/ResultPage.asp"),
+              whitePage({{QStringLiteral("Jović, Ana"), QStringLiteral("021/2"), QStringLiteral("Futoška 1, Novi Sad")}}, targets));
+    servePage(QStringLiteral("/WhitePages/p"), whitePage({}));
+    const WhitePagesRun run = RunWhitePagesSearch(web, base, search);
+    // The second to the 51st target; the 1949 after them and the base address are left.
+    EXPECT_EQ(server.requests().size(), 51);
+    EXPECT_EQ(server.requests().last().pathAndQuery, QStringLiteral("/WhitePages/p?n=51"));
+    EXPECT_EQ(run.pagesRead, 51);
+    EXPECT_EQ(run.pagesLeftOut, 1950);
+    EXPECT_EQ(run.added, 1);
+    EXPECT_EQ(run.summary(), QStringLiteral("Rezultat ima još 1950 strana koje nisu pročitane; suzite pretragu."));
+
+    server.clearRequests();
+    SearchControl fewer;
+    fewer.maxFurtherPages = 3;
+    EXPECT_EQ(RunWhitePagesSearch(web, base, search, fewer).pagesLeftOut, 1997);
+    EXPECT_EQ(server.requests().size(), 4);
+}
+
+TEST_P(WhitePages, APageThatDidNotParseWholeStoresNothingAndTheOthersStillDo)
+{
+    const QString broken = QStringLiteral("<TABLE><TR> <TD><B>Garbić, Zoran</B></TD></TR><TR> <TD><B>Ilić, Ivan</B></TD>"
+                                          "<TD>021/3</TD><TD>Zmaj Jovina 4, Novi Sad</TD><TD></TD></TR></TABLE>\r\n");
+    servePage(QStringLiteral("/WhitePages/ResultPage.asp"),
+              whitePage({{QStringLiteral("Jović, Ana"), QStringLiteral("021/2"), QStringLiteral("Futoška 1, Novi Sad")}},
+                        {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")}));
+    servePage(QStringLiteral("/WhitePages/t2"), broken);
+    servePage(QStringLiteral("/WhitePages/t3"),
+              whitePage({{QStringLiteral("Lukić, Mila"), QStringLiteral("021/4"), QStringLiteral("Dunavska 2, Novi Sad")}}));
+    WhitePagesRun run = RunWhitePagesSearch(web, base, search);
+    EXPECT_EQ(run.added, 2);
+    EXPECT_EQ(stored(), (QStringList{QStringLiteral("1|ANA|JOVIĆ|FUTOŠKA|1|NOVI SAD|021/2|021"),
+                                     QStringLiteral("2|MILA|LUKIĆ|DUNAVSKA|2|NOVI SAD|021/4|021")}));
+    EXPECT_EQ(run.pagesRead, 4);
+    EXPECT_EQ(run.summary(), QStringLiteral("Sa 1 od 4 pročitanih strana ništa nije upisano, jer nisu razumljive "
+                                            "(strana 2: zapis bez telefona ili adrese)."));
+
+    // A first page that did not parse whole: nothing stored, its links not followed.
+    conn().exec(QStringLiteral("DELETE FROM _IEImenik"));
+    server.clearRequests();
+    servePage(QStringLiteral("/WhitePages/ResultPage.asp"),
+              QStringLiteral("<P><A HREF=\"t1\">1</a> <A HREF=\"t2\">2</a> <A HREF=\"t3\">3</a> </P>\r\n") + broken);
+    run = RunWhitePagesSearch(web, base, search);
+    EXPECT_EQ(run.added, 0);
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(run.pagesRefused, QStringList{QStringLiteral("strana 1: zapis bez telefona ili adrese")});
+}
+
+TEST_P(WhitePages, AStopKeepsWhatWasStoredAndAsksForNothingMore)
+{
+    servePage(QStringLiteral("/WhitePages/ResultPage.asp"),
+              whitePage({{QStringLiteral("Jović, Ana"), QStringLiteral("021/2"), QStringLiteral("Futoška 1, Novi Sad")},
+                         {QStringLiteral("Ilić, Ivan"), QStringLiteral("021/3"), QStringLiteral("Zmaj Jovina 4, Novi Sad")}},
+                        {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3"), QStringLiteral("t4")}));
+    servePage(QStringLiteral("/WhitePages/t2"),
+              whitePage({{QStringLiteral("Lukić, Mila"), QStringLiteral("021/4"), QStringLiteral("Dunavska 2, Novi Sad")}}));
+    // Stopped as soon as the second page has been asked for: its entries are not stored.
+    SearchControl control;
+    control.stopRequested = [&] { return server.requests().size() >= 2; };
+    WhitePagesRun run = RunWhitePagesSearch(web, base, search, control);
+    EXPECT_TRUE(run.stopped);
+    EXPECT_EQ(run.added, 2);
+    EXPECT_EQ(stored().size(), 2);
+    EXPECT_EQ(server.requests().size(), 2);
+
+    // Stopped while a page is awaited: the request is given up at once, no failure.
+    conn().exec(QStringLiteral("DELETE FROM _IEImenik"));
+    server.clearRequests();
+    HttpPage silent;
+    silent.neverAnswer = true;
+    server.serve(QStringLiteral("/WhitePages/t2"), silent);
+    web.setTimeout(60000);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [this] {
+        if (server.requests().size() >= 2)
+            web.abort();
+    });
+    watch.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    run = RunWhitePagesSearch(web, base, search);
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_TRUE(run.stopped);
+    EXPECT_EQ(run.added, 2);
+    EXPECT_EQ(stored().size(), 2);
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST_P(WhitePages, TheDuplicateCheckLooksTheEntryUpByAnIndexOfAllItsColumns)
+{
+    // Many entries of one name, as a search for a common surname brings.
+    {
+        Transaction t(conn());
+        for (int i = 1; i <= 2000; ++i)
+            conn().exec(QStringLiteral("INSERT INTO _IEImenik (Sifra, Ime, Prezime, Ulica, Broj, Grad, Telefon, MG) "
+                                       "VALUES (:s, 'MARKO', 'PETROVIĆ', 'FUTOŠKA', '1', 'NOVI SAD', :t, '021')"),
+                        {{QStringLiteral("s"), i}, {QStringLiteral("t"), QStringLiteral("021/%1").arg(i)}});
+        t.commit();
+    }
+    conn().exec(QStringLiteral("ANALYZE"));
+    registerDirectoryProcedures();
+    const Procedure *check = ProcedureCatalog::find(QStringLiteral("sp_IEProveraDaliPostoji"));
+    ASSERT_TRUE(check);
+    const QVariantMap values{{QStringLiteral("Ime"), QStringLiteral("MARKO")},     {QStringLiteral("Prezime"), QStringLiteral("PETROVIĆ")},
+                             {QStringLiteral("Ulica"), QStringLiteral("FUTOŠKA")}, {QStringLiteral("Broj"), QStringLiteral("1")},
+                             {QStringLiteral("Telefon"), QStringLiteral("021/77")}, {QStringLiteral("MG"), QStringLiteral("021")}};
+    RowStore plan;
+    const bool sqlite = GetParam() == TestEngine::SQLite;
+    conn().exec((sqlite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) + check->sql, values, &plan);
+    QStringList lines;
+    for (int r = 0; r < plan.rowCount(); ++r)
+        lines << plan.text(r, plan.columnCount() - 1);
+    const QString text = lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("ix_IEImenik_Zapis"), Qt::CaseInsensitive)) << text.toStdString();
+    // Every column of the check is a condition of the index, the phone included.
+    EXPECT_TRUE(text.contains(sqlite ? QStringLiteral("Telefon=?") : QStringLiteral("(telefon)::text ="), Qt::CaseInsensitive))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Filter:"))) << text.toStdString();
 }
 
 // ---------------------------------------------------------------- the local filter

@@ -5,12 +5,14 @@
 
 #include "data/Collation.h"
 #include "data/Format.h"
+#include "data/IniFile.h"
 #include "data/RowStore.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QMenu>
 #include <QTextStream>
 #include <map>
 
@@ -557,8 +559,8 @@ TEST_P(ReportGridTest, TheButtonRowCarriesTheBaseActionsThenTheReportsOwn)
         const char *caption, *hint;
         QKeySequence key;
     } cases[] = {
-        {report->aExcel, "Excel", "Prebacivanje u excel", {}},
-        {report->aOpcije, "Opcije ->", "Otvaranje dodatnih opcija", {}},
+        {report->aExcel, "Excel", "Prebacivanje u excel", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {report->aOpcije, "Opcije ->", "Otvaranje dodatnih opcija", QKeySequence(Qt::CTRL | Qt::Key_O)},
         {report->aRefresh, "&Osveži", "Osvezavanje tabele", QKeySequence(Qt::Key_F5)},
         {report->aKal, "&Kalkulator", "Uklucuje kalkulator", QKeySequence(Qt::Key_F3)},
         {report->aKraj, "Izlaz", nullptr, {}},
@@ -611,6 +613,163 @@ TEST_P(ReportGridTest, TitleClicksSortAndShiftAddsALevel)
         EXPECT_LE(report->ads.store().decimal(report->ads.storageRow(a), report->ads.fieldIndex(QStringLiteral("Cena"))),
                   report->ads.store().decimal(report->ads.storageRow(b), report->ads.fieldIndex(QStringLiteral("Cena"))));
     }
+}
+
+TEST_P(ReportGridTest, KeysSortGroupAndSwitchTheFocusedColumn)
+{
+    open();
+    QTreeView *v = grid()->view();
+    v->setFocus();
+    grid()->focusFirst();
+    // To "Mesto" with the arrows, as the titles stand.
+    while (grid()->focusedColumn() != col("Mesto"))
+        key(Qt::Key_Right);
+    key(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(grid()->sortOrder() == (QList<ReportGrid::SortItem>{{col("Mesto"), false}}));
+    key(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(grid()->sortOrder() == (QList<ReportGrid::SortItem>{{col("Mesto"), true}}));
+
+    // Grouped by the focused column, then by the next one focused; ungrouped from
+    // a row (the innermost level) and from a group row (its own level).
+    key(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_EQ(grid()->grouping().size(), 1);
+    EXPECT_EQ(grid()->grouping()[0].column, col("Mesto"));
+    EXPECT_TRUE(grid()->grouping()[0].descending) << "the column's order goes with it";
+    EXPECT_TRUE(grid()->header()->isSectionHidden(col("Mesto")));
+    EXPECT_TRUE(v->hasFocus());
+    v->setCurrentIndex(model()->index(0, col("NazivPartnera")));
+    key(Qt::Key_Right); // the group opens
+    key(Qt::Key_Down);  // its first row
+    ASSERT_FALSE(model()->isGroup(v->currentIndex()));
+    v->setCurrentIndex(v->currentIndex().siblingAtColumn(col("NazivPartnera")));
+    key(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_EQ(grid()->grouping().size(), 2);
+    EXPECT_EQ(grid()->grouping()[1].column, col("NazivPartnera"));
+    v->setCurrentIndex(model()->index(0, 0));
+    ASSERT_TRUE(model()->isGroup(v->currentIndex()));
+    key(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(grid()->grouping().size(), 1);
+    EXPECT_EQ(grid()->grouping()[0].column, col("NazivPartnera")) << "the outer group row's level went";
+    key(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(grid()->grouping().isEmpty());
+    EXPECT_FALSE(grid()->header()->isSectionHidden(col("Mesto")));
+
+    // The column list: Ctrl+O opens it at the focused column, Space switches that
+    // column, Ctrl+O again closes it and gives the keys back to the rows.
+    grid()->focusFirst();
+    v->setCurrentIndex(v->currentIndex().siblingAtColumn(col("Mesto")));
+    key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_FALSE(report->Panel1->isHidden());
+    ASSERT_TRUE(report->CheckListBox1->hasFocus());
+    EXPECT_EQ(report->CheckListBox1->currentItem()->text(), QStringLiteral("Mesto"));
+    key(Qt::Key_Space);
+    EXPECT_FALSE(grid()->isColumnVisible(col("Mesto")));
+    key(Qt::Key_Space);
+    EXPECT_TRUE(grid()->isColumnVisible(col("Mesto")));
+    key(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(report->Panel1->isHidden());
+    EXPECT_TRUE(v->hasFocus());
+
+    // The menu shows the commands on the focused column with their keys.
+    key(Qt::Key_Menu);
+    QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator() && a->isVisible())
+            items << a->text().remove(QLatin1Char('&')) + QLatin1Char('\t') + a->shortcut().toString();
+    menu->close();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Sortiraj po koloni „Mesto“\tCtrl+R"),
+                                  QStringLiteral("Grupiši po koloni „Mesto“\tCtrl+G"),
+                                  QStringLiteral("Ukloni grupisanje\tCtrl+Shift+G"), QStringLiteral("Excel\tCtrl+E"),
+                                  QStringLiteral("Opcije ->\tCtrl+O"), QStringLiteral("Osveži\tF5")}));
+}
+
+TEST_P(ReportGridTest, WithoutTheGroupPanelNoKeyGroups)
+{
+    open();
+    grid()->setGroupPanelVisible(false);
+    grid()->view()->setFocus();
+    grid()->focusFirst();
+    key(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(grid()->grouping().isEmpty());
+}
+
+TEST_P(ReportGridTest, HiddenAndGroupedColumnsComeBackAtTheirLastWidth)
+{
+    const QString file = AppFolder + QStringLiteral("Izvestaji/fTestIzvestaj.ini");
+    open();
+    QHeaderView *h = grid()->header();
+    h->resizeSection(col("Mesto"), 173);
+    h->resizeSection(col("NazivArtikla"), 191);
+    // Hidden in the options pane, grouped by dragging its title.
+    report->aOpcije->trigger();
+    report->CheckListBox1->findItems(QStringLiteral("Mesto"), Qt::MatchExactly).first()->setCheckState(Qt::Unchecked);
+    dragTitleToPanel(grid(), col("NazivArtikla"));
+    ASSERT_TRUE(h->isSectionHidden(col("Mesto")));
+    ASSERT_TRUE(h->isSectionHidden(col("NazivArtikla")));
+    report->close();
+    {
+        IniFile ini(file);
+        ini.load();
+        EXPECT_EQ(ini.value(QStringLiteral("cxGrid1DBTableView1:Mesto"), QStringLiteral("Width")), QStringLiteral("173"));
+        EXPECT_EQ(ini.value(QStringLiteral("cxGrid1DBTableView1:NazivArtikla"), QStringLiteral("Width")), QStringLiteral("191"));
+    }
+    report = std::make_unique<TestReport>();
+    open();
+    h = grid()->header();
+    grid()->setColumnVisible(col("Mesto"), true);
+    EXPECT_EQ(h->sectionSize(col("Mesto")), 173);
+    grid()->ungroup(col("NazivArtikla"));
+    EXPECT_EQ(h->sectionSize(col("NazivArtikla")), 191);
+
+    // A layout an older version wrote with width 0: the column keeps its own.
+    report.reset();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[cxGrid1DBTableView1:Mesto]\nWidth=0\nVisible=0\n[cxGrid1DBTableView1:NazivArtikla]\nWidth=0\nGroupIndex=0\n");
+    f.close();
+    report = std::make_unique<TestReport>();
+    open();
+    h = grid()->header();
+    grid()->setColumnVisible(col("Mesto"), true);
+    grid()->ungroup(col("NazivArtikla"));
+    EXPECT_EQ(h->sectionSize(col("Mesto")), h->defaultSectionSize());
+    EXPECT_EQ(h->sectionSize(col("NazivArtikla")), 160) << "the width the report gives";
+}
+
+TEST_P(ReportGridTest, AtFirstUseEveryColumnShowsItsTitleItsSumAndItsValuesWhole)
+{
+    open();
+    const ReportModel *m = model();
+    ASSERT_GT(m->detailCount(), 0);
+    QHeaderView *h = grid()->header();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        SCOPED_TRACE(str(m->captionOf(c)));
+        if (m->columns()[c].width > 0) {
+            EXPECT_EQ(h->sectionSize(c), m->columns()[c].width);
+            continue;
+        }
+        const int w = h->sectionSize(c);
+        const QFontMetrics title(m->headerData(c, Qt::Horizontal, Qt::FontRole).value<QFont>());
+        EXPECT_GT(w, title.horizontalAdvance(m->captionOf(c)));
+        for (int i = 0; i < m->detailCount(); ++i) {
+            const int row = m->detailAt(i);
+            const QFontMetrics cell(m->data(m->indexOfViewRow(row, c), Qt::FontRole).value<QFont>());
+            ASSERT_GT(w, cell.horizontalAdvance(m->cellText(row, c))) << str(m->cellText(row, c));
+        }
+        if (m->hasSum(c)) {
+            QFont bold = m->headerData(c, Qt::Horizontal, Qt::FontRole).value<QFont>();
+            bold.setBold(true);
+            EXPECT_GT(w, QFontMetrics(bold).horizontalAdvance(m->footerText(c)));
+        }
+    }
+    // Widths the user sets afterwards are what comes back, not a new fit.
+    h->resizeSection(col("DatFakture"), 55);
+    report->close();
+    report = std::make_unique<TestReport>();
+    open();
+    EXPECT_EQ(grid()->header()->sectionSize(col("DatFakture")), 55);
 }
 
 } // namespace

@@ -520,8 +520,26 @@ TEST_P(ReportScreens, OpenInvoiceHandsOverTheFocusedRow)
         EXPECT_EQ(opened[0].broj, QString::number(intAt(c.r->cxGrid1, 3, QString::fromLatin1(c.broj))));
         EXPECT_EQ(opened[0].oznaka, QString::number(intAt(c.r->cxGrid1, 3, QString::fromLatin1(c.oznaka))));
     }
-    // The payments' context menu holds the same action, alone.
-    EXPECT_EQ(payments->pmFakt->actions(), QList<QAction *>{payments->aFaktura});
+    // The payments' context menu: the same action, the only one on the row, then
+    // the grid's own. Shift+F10 opens it on the focused row and Enter opens its invoice.
+    {
+        const QList<QAction *> items = payments->pmFakt->actions();
+        ASSERT_GE(items.size(), 2);
+        EXPECT_EQ(items[0], payments->aFaktura);
+        EXPECT_TRUE(items[1]->isSeparator());
+        ASSERT_TRUE(activate(payments));
+        ASSERT_TRUE(payments->cxGrid1->focusViewRow(2));
+        payments->cxGrid1->view()->setFocus();
+        key(Qt::Key_F10, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::activePopupWidget(), payments->pmFakt);
+        opened.clear();
+        QTest::keyClick(payments->pmFakt, Qt::Key_Down); // the first item
+        QTest::keyClick(payments->pmFakt, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0].broj, QString::number(intAt(payments->cxGrid1, 2, QStringLiteral("Broj"))));
+        EXPECT_EQ(opened[0].oznaka, QString::number(intAt(payments->cxGrid1, 2, QStringLiteral("Oznaka"))));
+    }
     // On an empty report the screen opens without a row to go to.
     pick(items->frmOdMeseca, QStringLiteral("5"));
     pick(items->frmDoMeseca, QStringLiteral("3"));

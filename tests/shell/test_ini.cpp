@@ -249,19 +249,12 @@ TEST_F(IniTest, RewritingAKeyKeepsCommentsForeignLinesAndTheByteOrderMark)
     }
 }
 
-TEST_F(IniTest, SettingsAndWindowPlacesAreOneFileOnEveryFileSystemOrTwoByName)
+TEST_F(IniTest, SettingsAndWindowPlacesAreOneFileWhateverTheProgramIsCalled)
 {
-    const struct {
-        QString program;
-        QString settings;
-    } cases[] = {
-        {QStringLiteral("/opt/vendrolis/vendrolis"), GeometryFile()},
-        {QStringLiteral("/opt/vendrolis/Vendrolis"), GeometryFile()},
-        {QStringLiteral("C:/Program Files/Vendrolis/VENDROLIS.exe"), GeometryFile()},
-        {QStringLiteral("/opt/vendrolis/firma"), AppFolder + QStringLiteral("firma.ini")},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(settingsFileFor(c.program), c.settings) << c.program.toStdString();
+    // The program and vendrolis-db read the same file, so its name does not come
+    // from the program file's.
+    EXPECT_EQ(SettingsFile(), AppFolder + QStringLiteral("Vendrolis.ini"));
+    EXPECT_EQ(GeometryFile(), SettingsFile());
 
     // Sharing the one file, the login and the windows keep each other's sections.
     IniFile settings(GeometryFile());
