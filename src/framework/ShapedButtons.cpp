@@ -49,6 +49,7 @@ QPushButton *makeShapedButton(QAction *action, QWidget *parent, const QString &o
     b->setAutoDefault(false);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     b->setToolTip(shapedButtonHint(action));
+    b->setProperty("action", QVariant::fromValue<QObject *>(action)); // the command it stands for
     QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
     QObject::connect(action, &QAction::changed, b, [b, action] {
         b->setText(action->text());

@@ -1131,6 +1131,11 @@ int ReportGrid::focusedViewRow() const
     return m_model->viewRowOf(m_view->currentIndex());
 }
 
+int ReportGrid::focusedDatasetRow() const
+{
+    return datasetRowOf(m_view->currentIndex());
+}
+
 int ReportGrid::focusedColumn() const
 {
     const QModelIndex cur = m_view->currentIndex();

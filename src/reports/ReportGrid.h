@@ -163,6 +163,7 @@ public:
 
     // The focused row
     int focusedViewRow() const; // -1 on a group row or none
+    int focusedDatasetRow() const; // the focused row, on a group row its first row; -1 for none
     bool focusViewRow(int viewRow);
     void focusFirst();
     int focusedColumn() const;

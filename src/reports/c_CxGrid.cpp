@@ -105,6 +105,36 @@ void ExportReportGrid(QWidget *parent, const ReportGrid *grid, const QString &fi
 }
 
 namespace {
+// The document screens list the login's business line only: a document of another
+// line, or one gone meanwhile, is not opened (the screen would stand on another
+// document), and the user is told which and why.
+bool shownInThisBusinessLine(const QString &table, const QString &document, const QString &broj, const QString &oznaka)
+{
+    if (broj.isEmpty() || oznaka.isEmpty())
+        return true; // nothing to stand on: the screen opens at its start
+    const SqlCondition which = SqlCondition::equals(QStringLiteral("Oznaka"), oznaka.toInt())
+                               && SqlCondition::equals(QStringLiteral("Broj"), broj.toInt());
+    const QString named = QStringLiteral("%1 broj %2 (vrsta dokumenta %3)").arg(document, broj, oznaka);
+    if (!RowExists(QStringLiteral("Broj"), table, which)) {
+        YUMessageDlg(named + QStringLiteral(" više ne postoji. Osvežite izveštaj (F5)."), MsgDlgType::Warning, mbOK);
+        return false;
+    }
+    QVariant line;
+    LookupValue(QStringLiteral("TipPosla"), QStringLiteral("TipPosla"), table, line, which);
+    if (!line.isNull() && line.toInt() == BusinessLineCode)
+        return true;
+    QVariant lineName;
+    if (!line.isNull())
+        LookupValue(QStringLiteral("Naziv"), QStringLiteral("Naziv"), QStringLiteral("_Poslovi"), lineName,
+                    SqlCondition::equals(QStringLiteral("Sifra"), line.toInt()));
+    const QString its = line.isNull() ? QStringLiteral("nema upisan posao")
+                                      : QStringLiteral("pripada poslu „%1“").arg(lineName.isNull() ? line.toString() : lineName.toString().trimmed());
+    YUMessageDlg(QStringLiteral("%1 %2, a program je prijavljen za posao „%3“.\nDokument se može otvoriti posle prijave za taj posao.")
+                     .arg(named, its, BusinessLineName),
+                 MsgDlgType::Warning, mbOK);
+    return false;
+}
+
 void openDocumentScreen(QWidget *parent, const QString &screen)
 {
     // The wait cursor is for finding the screen, not for the time it is open.
@@ -121,6 +151,8 @@ void openDocumentScreen(QWidget *parent, const QString &screen)
 
 void OpenInvoiceScreen(QWidget *parent, const QString &caller, const QString &broj, const QString &oznaka)
 {
+    if (!shownInThisBusinessLine(QStringLiteral("_Fakt"), QStringLiteral("Faktura"), broj, oznaka))
+        return;
     CallerFormName = caller;
     InvoiceToOpenBroj = broj;
     InvoiceToOpenOznaka = oznaka;
@@ -129,6 +161,8 @@ void OpenInvoiceScreen(QWidget *parent, const QString &caller, const QString &br
 
 void OpenReceiptScreen(QWidget *parent, const QString &caller, const QString &broj, const QString &oznaka)
 {
+    if (!shownInThisBusinessLine(QStringLiteral("_Kalkul"), QStringLiteral("Ulazni dokument"), broj, oznaka))
+        return;
     CallerFormName = caller;
     ReceiptToOpenBroj = broj;
     ReceiptToOpenOznaka = oznaka;
@@ -138,7 +172,8 @@ void OpenReceiptScreen(QWidget *parent, const QString &caller, const QString &br
 QString FocusedText(const ReportGrid *grid, const QString &field)
 {
     const Dataset *ds = grid->dataset();
-    const int row = grid->focusedViewRow();
+    // A group row stands for its first row, as the dataset does.
+    const int row = grid->focusedDatasetRow();
     if (!ds || !ds->isActive() || row < 0 || row >= ds->loadedRecordCount())
         return QString();
     const int col = ds->fieldIndex(field);

@@ -122,8 +122,10 @@ void LoadReportLayout(ReportGrid *grid, const QString &name);
 void SaveReportLayout(const ReportGrid *grid, const QString &name);
 
 // Hand-over of a document to the screen that shows it, opened by name and modal:
-// `caller` is the handing screen's component name.
+// `caller` is the handing screen's component name. A document of another business
+// line than the login's, or one no longer there, is not opened: a message says so.
 void OpenInvoiceScreen(QWidget *parent, const QString &caller, const QString &broj, const QString &oznaka);
 void OpenReceiptScreen(QWidget *parent, const QString &caller, const QString &broj, const QString &oznaka);
-// A field of a grid's focused row as text ("" when there is no such row or field).
+// A field of a grid's focused row as text, a group row's first row standing for it
+// ("" when there is no such row or field).
 QString FocusedText(const ReportGrid *grid, const QString &field);

@@ -22,7 +22,7 @@ TfIzvSpisakFaktura::TfIzvSpisakFaktura(QWidget *parent) : TcCxGrid(parent)
     setWindowTitle(QStringLiteral("Spisak faktura"));
     setMaximisedAtFirst();
 
-    aDinCena = makeAction("aDinCena", QStringLiteral("Prikaži u dinarima"), QString());
+    aDinCena = makeAction("aDinCena", QStringLiteral("Prikaži u dinarima"), QString(), QKeySequence(Qt::CTRL | Qt::Key_D));
     aDinCena->setCheckable(true);
     aFakture = makeAction("aFakture", QStringLiteral("Otvori fakture [F1]"), QString(), QKeySequence(Qt::Key_F1));
     aDevCena = makeAction("aDevCena", QStringLiteral("Prikaži u devizama"), QString());

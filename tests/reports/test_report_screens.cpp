@@ -82,9 +82,14 @@ protected:
         }
         opened.clear();
         CallerFormName.clear();
+        // Signed in for the wholesale line; the demo company has retail documents too.
+        BusinessLineCode = 1;
+        BusinessLineName = QStringLiteral("Veleprodaja");
     }
     void TearDown() override
     {
+        BusinessLineCode = 0;
+        BusinessLineName.clear();
         forms.clear(); // before the data modules they show
         for (auto it = saved.cbegin(); it != saved.cend(); ++it)
             Screens::add(it.key(), it.value());
@@ -146,6 +151,22 @@ protected:
     {
         QTest::keyClick(w, Qt::Key_Tab);
         QApplication::processEvents();
+    }
+    // The business line of a document, by its table.
+    int lineOf(const char *table, int oznaka, int broj)
+    {
+        return conn()
+            .scalar(QStringLiteral("SELECT TipPosla FROM %1 WHERE Oznaka = :o AND Broj = :b").arg(QLatin1String(table)),
+                    {{QStringLiteral("o"), oznaka}, {QStringLiteral("b"), broj}})
+            .toInt();
+    }
+    // The first row of a report whose invoice is of the line `line` (or not, with `other`).
+    int invoiceRowOfLine(const ReportGrid *g, const QString &broj, const QString &oznaka, int line, bool other = false)
+    {
+        for (int i = 0; i < g->dataset()->recordCount(); ++i)
+            if ((lineOf("_Fakt", intAt(g, i, oznaka), intAt(g, i, broj)) == line) != other)
+                return i;
+        return -1;
     }
     void addLossRows()
     {
@@ -510,16 +531,19 @@ TEST_P(ReportScreens, OpenInvoiceHandsOverTheFocusedRow)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.caller);
         ASSERT_TRUE(activate(c.r));
-        ASSERT_TRUE(c.r->cxGrid1->focusViewRow(3));
+        const int row = invoiceRowOfLine(c.r->cxGrid1, QString::fromLatin1(c.broj), QString::fromLatin1(c.oznaka), 1);
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(c.r->cxGrid1->focusViewRow(row));
         c.r->cxGrid1->view()->setFocus();
         opened.clear();
         key(Qt::Key_F1);
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(opened[0].screen, QStringLiteral("TfFakt"));
         EXPECT_EQ(opened[0].caller, QString::fromLatin1(c.caller));
-        EXPECT_EQ(opened[0].broj, QString::number(intAt(c.r->cxGrid1, 3, QString::fromLatin1(c.broj))));
-        EXPECT_EQ(opened[0].oznaka, QString::number(intAt(c.r->cxGrid1, 3, QString::fromLatin1(c.oznaka))));
+        EXPECT_EQ(opened[0].broj, QString::number(intAt(c.r->cxGrid1, row, QString::fromLatin1(c.broj))));
+        EXPECT_EQ(opened[0].oznaka, QString::number(intAt(c.r->cxGrid1, row, QString::fromLatin1(c.oznaka))));
     }
+    EXPECT_TRUE(messages.isEmpty()) << str(messageTexts().join(QLatin1Char('|')));
     // The payments' context menu: the same action, the only one on the row, then
     // the grid's own. Shift+F10 opens it on the focused row and Enter opens its invoice.
     {
@@ -528,7 +552,8 @@ TEST_P(ReportScreens, OpenInvoiceHandsOverTheFocusedRow)
         EXPECT_EQ(items[0], payments->aFaktura);
         EXPECT_TRUE(items[1]->isSeparator());
         ASSERT_TRUE(activate(payments));
-        ASSERT_TRUE(payments->cxGrid1->focusViewRow(2));
+        const int row = invoiceRowOfLine(payments->cxGrid1, QStringLiteral("Broj"), QStringLiteral("Oznaka"), 1);
+        ASSERT_TRUE(payments->cxGrid1->focusViewRow(row));
         payments->cxGrid1->view()->setFocus();
         key(Qt::Key_F10, Qt::ShiftModifier);
         ASSERT_EQ(QApplication::activePopupWidget(), payments->pmFakt);
@@ -537,8 +562,8 @@ TEST_P(ReportScreens, OpenInvoiceHandsOverTheFocusedRow)
         QTest::keyClick(payments->pmFakt, Qt::Key_Return);
         QApplication::processEvents();
         ASSERT_EQ(opened.size(), 1);
-        EXPECT_EQ(opened[0].broj, QString::number(intAt(payments->cxGrid1, 2, QStringLiteral("Broj"))));
-        EXPECT_EQ(opened[0].oznaka, QString::number(intAt(payments->cxGrid1, 2, QStringLiteral("Oznaka"))));
+        EXPECT_EQ(opened[0].broj, QString::number(intAt(payments->cxGrid1, row, QStringLiteral("Broj"))));
+        EXPECT_EQ(opened[0].oznaka, QString::number(intAt(payments->cxGrid1, row, QStringLiteral("Oznaka"))));
     }
     // On an empty report the screen opens without a row to go to.
     pick(items->frmOdMeseca, QStringLiteral("5"));
@@ -550,6 +575,62 @@ TEST_P(ReportScreens, OpenInvoiceHandsOverTheFocusedRow)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].broj.isEmpty());
     EXPECT_TRUE(opened[0].oznaka.isEmpty());
+}
+
+TEST_P(ReportScreens, F1OpensOnlyADocumentOfThisLineAndAGroupRowOpensItsFirst)
+{
+    auto *items = show<TfIzvSpisakFaktura>();
+    ReportGrid *g = items->cxGrid1;
+    const QString broj = QStringLiteral("BrojFakture"), oznaka = QStringLiteral("OznakaFakture");
+
+    // Another line's invoice: a message naming it and its line, nothing opened.
+    const int retail = invoiceRowOfLine(g, broj, oznaka, 1, true);
+    ASSERT_GE(retail, 0);
+    ASSERT_EQ(lineOf("_Fakt", intAt(g, retail, oznaka), intAt(g, retail, broj)), 2);
+    ASSERT_TRUE(g->focusViewRow(retail));
+    g->view()->setFocus();
+    key(Qt::Key_F1);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.last(), QStringLiteral("Faktura broj %1 (vrsta dokumenta %2) pripada poslu „Maloprodaja“, a program je "
+                                              "prijavljen za posao „Veleprodaja“.\nDokument se može otvoriti posle prijave za taj posao.")
+                                   .arg(intAt(g, retail, broj))
+                                   .arg(intAt(g, retail, oznaka)));
+
+    // An invoice deleted since the report was read: said so, nothing opened.
+    const int wholesale = invoiceRowOfLine(g, broj, oznaka, 1);
+    ASSERT_GE(wholesale, 0);
+    const int o = intAt(g, wholesale, oznaka), b = intAt(g, wholesale, broj);
+    conn().exec(QStringLiteral("DELETE FROM _FaktUplate WHERE Oznaka = :o AND Broj = :b"), {{QStringLiteral("o"), o}, {QStringLiteral("b"), b}});
+    conn().exec(QStringLiteral("DELETE FROM _FaktStav WHERE Oznaka = :o AND Broj = :b"), {{QStringLiteral("o"), o}, {QStringLiteral("b"), b}});
+    conn().exec(QStringLiteral("DELETE FROM _Fakt WHERE Oznaka = :o AND Broj = :b"), {{QStringLiteral("o"), o}, {QStringLiteral("b"), b}});
+    ASSERT_TRUE(g->focusViewRow(wholesale));
+    key(Qt::Key_F1);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.last(), QStringLiteral("Faktura broj %1 (vrsta dokumenta %2) više ne postoji. Osvežite izveštaj (F5).").arg(b).arg(o));
+
+    // Grouped by partner: F1 on a group row opens the group's first invoice, by its key.
+    items->aRefresh->trigger();
+    g->groupBy(g->columnOfField(QStringLiteral("NazivPartnera")));
+    const ReportModel *m = g->model();
+    QModelIndex group;
+    for (int i = 0; i < m->rowCount() && !group.isValid(); ++i) {
+        const QModelIndex gi = m->index(i, 0);
+        QModelIndex first = m->index(0, 0, gi);
+        const int row = m->viewRowOf(first);
+        if (lineOf("_Fakt", intAt(g, row, oznaka), intAt(g, row, broj)) == 1)
+            group = gi;
+    }
+    ASSERT_TRUE(group.isValid());
+    const int first = m->viewRowOf(m->index(0, 0, group));
+    g->view()->setCurrentIndex(group);
+    ASSERT_TRUE(m->isGroup(g->view()->currentIndex()));
+    key(Qt::Key_F1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].broj, QString::number(intAt(g, first, broj)));
+    EXPECT_EQ(opened[0].oznaka, QString::number(intAt(g, first, oznaka)));
+    EXPECT_EQ(messages.size(), 2);
 }
 
 // ---------------------------------------------------------------- payments

@@ -284,6 +284,12 @@ TEST_F(MainWindowTest, TheMenuOffersTheServerWindowAndTheAboutPicture)
     }, named(QStringLiteral("fSerVer")));
     main->Server1->trigger();
     EXPECT_EQ(server, QStringLiteral("Naziv servera: (lokalni)"));
+    // The menu opens from the keyboard with Alt and its letter.
+    ASSERT_TRUE(activate(main.get()));
+    key(Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), main->Vendrolis1);
+    main->Vendrolis1->close();
+    QApplication::processEvents();
 
     QRect aboutGeometry;
     QSize picture;
