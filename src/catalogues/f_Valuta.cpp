@@ -9,6 +9,7 @@
 #include "online/ExchangeRates.h"
 
 #include <QSplitter>
+#include <algorithm>
 
 TfValuta::TfValuta(QWidget *parent) : TcData(parent)
 {
@@ -57,11 +58,17 @@ void TfValuta::aValutaExecute()
     {
         WaitCursor wait;
         update = UpdateExchangeRates(LoginConnectionString, InternetSettings::load());
-        // Today's row of the current currency, whatever came of it.
+        // The currencies it added and today's row of the current one, whatever came of it.
+        Dataset *currencies = frmMain->dataset();
+        if (currencies && currencies->isActive())
+            currencies->requery();
         Dataset *rates = frmValutaDatum->dataset();
         if (rates && rates->isActive())
             rates->requery();
+        frmMain->SetRecNoBar();
     }
+    const auto added = std::count_if(update.stored.cbegin(), update.stored.cend(), [](const StoredRate &r) { return r.newCurrency; });
+    frmMain->setPanelText(0, QStringLiteral("Upisano kurseva: %1, novih valuta: %2").arg(update.stored.size()).arg(added));
     const QString warning = update.message();
     if (!warning.isEmpty())
         YUMessageDlg(warning, MsgDlgType::Warning, mbOK);

@@ -415,7 +415,9 @@ void TcData::aInsertExecute()
     }
     if (!detailCanModify(f))
         return;
-    ds->setSort(QString());
+    // The user's order goes; the list's own (its index) stays, so the new row
+    // takes its place in it and the rest keep theirs.
+    ds->setIndexFieldNames(ds->indexFieldNames());
     f->setPanelText(3, QStringLiteral("Sort: ") + ds->sort());
     ds->append();
     execDialog(f);

@@ -277,6 +277,16 @@ void TcDataDialog::PrepareControls()
         for (DataControl *c : withDefaults)
             c->defaultsApplied();
     }
+    // Without a control of its own the row starts in the dialog's first field, also
+    // after a save in continuous entry (not in the field the last row ended in).
+    if (!focus)
+        for (const PageControl &pc : pageControls()) {
+            QWidget *w = pc.data ? pc.data->inputWidget() : pc.widget;
+            if (w && w->isEnabled() && !w->isHidden() && (w->focusPolicy() & Qt::TabFocus)) {
+                focus = w;
+                break;
+            }
+        }
     PrepareRow();
     if (focus)
         focus->setFocus();

@@ -94,14 +94,14 @@ void ExportReportGrid(QWidget *parent, const ReportGrid *grid, const QString &fi
     QString failure;
     try {
         grid->exportTo(path, SpreadsheetSheetName(title));
-        if (!OpenSpreadsheet(path))
-            failure = QStringLiteral("Datoteka %1 nije mogla da se otvori").arg(path);
     } catch (const std::exception &e) {
         failure = reasonOf(e);
     }
     wait.release();
     if (!failure.isEmpty())
         YUMessageDlg(ReportExportFailureText(failure), MsgDlgType::Warning, mbOK);
+    else
+        ShowWrittenSpreadsheet(path);
 }
 
 namespace {

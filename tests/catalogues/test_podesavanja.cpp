@@ -64,6 +64,10 @@ protected:
             ADD_FAILURE() << "no workbook was written";
             return QString();
         }
+        // Where it went is said; that is all that is said.
+        EXPECT_EQ(messages.last(), QStringLiteral("Tabela je snimljena u datoteku:\n") + written.last());
+        if (!messages.isEmpty())
+            messages.removeLast();
         QProcess p;
         p.start(QStringLiteral("/usr/bin/python3"),
                 {QStringLiteral("-c"),

@@ -322,6 +322,100 @@ TEST_P(TarifeValuta, TodaysRatesComeFromTheCentralBanksListIntoTheRateGrid)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _Valuta")), 12);
 }
 
+TEST_P(TarifeValuta, NewCurrenciesTakeTheirPlaceInTheCodeOrder)
+{
+    auto *f = open<TfValuta>("TfValuta");
+    auto *cd = static_cast<TfValutaDijalog *>(f->frmMain->DataDialog.data());
+    // Sorted by name the other way first: a new row brings back the list's own order.
+    clickTitle(f->frmMain, QStringLiteral("Naziv"));
+    clickTitle(f->frmMain, QStringLiteral("Naziv"));
+    f->frmMain->dbGrid->setFocus();
+    ASSERT_EQ(shown(f->frmMain, QStringLiteral("SifDev")), (QStringList{"USD", "EUR", "CHF"}));
+    for (const char *code : {"AUD", "DKK", "ZAR"}) {
+        OnModal insert([&](QWidget *) {
+            cd->cbKont->setChecked(false);
+            type(cd->dbedtSifDev, QLatin1String(code));
+            type(cd->dbedtNaziv, QStringLiteral("Nova"));
+            save(cd);
+        });
+        key(Qt::Key_Insert);
+        ASSERT_TRUE(activate(f));
+        EXPECT_EQ(current(f->frmMain->dataset(), QStringLiteral("SifDev")), QLatin1String(code)) << "the new row is the current one";
+    }
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(shown(f->frmMain, QStringLiteral("SifDev")), (QStringList{"AUD", "CHF", "DKK", "EUR", "USD", "ZAR"}));
+    EXPECT_EQ(f->frmMain->panelText(3), QStringLiteral("Sort: SifDev"));
+}
+
+TEST_P(TarifeValuta, ContinuousEntryStartsEachNewRateInTheFirstField)
+{
+    auto *f = open<TfValuta>("TfValuta");
+    ASSERT_TRUE(f->frmMain->dataset()->locate(QStringLiteral("SifDev"), QStringLiteral("CHF")));
+    rest();
+    f->frmValutaDatum->dbGrid->setFocus();
+    auto *rd = static_cast<TfValutaDatumDijalog *>(f->frmValutaDatum->DataDialog.data());
+    const QDate day1(2024, 3, 1), day2(2024, 3, 2);
+    bool ended = false;
+    OnModal insert([&](QWidget *) {
+        ASSERT_TRUE(rd->cbKont->isChecked());
+        // The first rate, field after field, the rate of the bank last.
+        EXPECT_TRUE(rd->dbedtIznos->hasFocus());
+        typeFocused(QStringLiteral("111"));
+        rd->dbedtJedMere->setFocus();
+        typeFocused(QStringLiteral("1"));
+        rd->dtpVaziOd->lineEdit()->setFocus();
+        clearByKeys(rd->dtpVaziOd->lineEdit());
+        typeFocused(day1.toString(QStringLiteral("dd.MM.yyyy")));
+        rd->dbedtNBS->setFocus();
+        typeFocused(QStringLiteral("110,5"));
+        key(Qt::Key_S, Qt::ControlModifier);
+        // Saved, and the next row starts where the first did: typing goes into the amount.
+        ASSERT_TRUE(rd->isVisible());
+        EXPECT_TRUE(rd->dbedtIznos->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+        typeFocused(QStringLiteral("112"));
+        rd->dtpVaziOd->lineEdit()->setFocus();
+        clearByKeys(rd->dtpVaziOd->lineEdit());
+        typeFocused(day2.toString(QStringLiteral("dd.MM.yyyy")));
+        rd->cbKont->setChecked(false);
+        key(Qt::Key_S, Qt::ControlModifier);
+        ended = !rd->isVisible();
+        if (!ended)
+            QTest::mouseClick(rd->btnOdustani, Qt::LeftButton);
+    });
+    key(Qt::Key_Insert);
+    ASSERT_TRUE(activate(f));
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(messageTexts(), QStringList());
+    RowStore rs;
+    conn().exec(QStringLiteral("SELECT VaziOd, Iznos, NBS FROM _ValutaDatum WHERE SifDev = 'CHF' ORDER BY VaziOd"), {}, &rs);
+    ASSERT_EQ(rs.rowCount(), 2);
+    EXPECT_EQ(rs.decimal(0, 1).toDouble(), 111.0);
+    EXPECT_EQ(rs.decimal(0, 2).toDouble(), 110.5);
+    EXPECT_EQ(rs.decimal(1, 1).toDouble(), 112.0) << "the second amount went into the amount";
+}
+
+TEST_P(TarifeValuta, AfterTheDownloadTheListShowsTheNewCurrenciesAndSaysHowManyRatesCame)
+{
+    HttpFixture server;
+    IniFile ini(SettingsFile());
+    ini.setValue(QStringLiteral("Internet"), QStringLiteral("KursnaLista"), server.base());
+    ini.save();
+    server.serve(QStringLiteral("/data/page.php"), HttpPage::html(ratePage(117.25), "utf-8"));
+    auto *f = open<TfValuta>("TfValuta");
+    ASSERT_TRUE(f->frmMain->dataset()->locate(QStringLiteral("SifDev"), QStringLiteral("USD")));
+    rest();
+    // From the keyboard: its key, as the menu shows it.
+    f->frmMain->dbGrid->setFocus();
+    key(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(shown(f->frmMain, QStringLiteral("SifDev")),
+              (QStringList{"AUD", "CAD", "CHF", "CNY", "DKK", "EUR", "GBP", "JPY", "NOK", "RUB", "SEK", "USD"}));
+    EXPECT_EQ(current(f->frmMain->dataset(), QStringLiteral("SifDev")), QStringLiteral("USD")) << "still on the same currency";
+    EXPECT_EQ(f->frmMain->panelText(1), QStringLiteral("Slog: 12 od 12"));
+    EXPECT_EQ(f->frmMain->panelText(0), QStringLiteral("Upisano kurseva: 12, novih valuta: 9"));
+    EXPECT_EQ(shown(f->frmValutaDatum, QStringLiteral("NBS")).last(), QStringLiteral("101,50"));
+}
+
 VENDROLIS_BOTH_ENGINES(TarifeValuta);
 
 } // namespace

@@ -395,8 +395,8 @@ TEST_P(GridFrame, ExportWritesASheetNamedAfterTheCompany)
     });
     form->aExcelData->trigger();
     SetSpreadsheetOpener({});
-    EXPECT_EQ(messageTexts(), QStringList());
     ASSERT_FALSE(written.isEmpty());
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Tabela je snimljena u datoteku:\n") + written});
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"),

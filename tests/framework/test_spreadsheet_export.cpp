@@ -15,7 +15,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -91,7 +95,7 @@ protected:
             return openerResult;
         });
         SetMessageAnswerer([this](const ShownMessage &m) {
-            warnings << m.text;
+            (m.type == MsgDlgType::Information ? said : warnings) << m.text;
             return int(mrOk);
         });
 
@@ -121,7 +125,7 @@ protected:
     }
 
     Dataset ds{QStringLiteral("adsIzvoz")};
-    QStringList opened, warnings;
+    QStringList opened, warnings, said;
     bool openerResult = true;
     QString savedCompany;
     QTemporaryDir dir;
@@ -135,6 +139,8 @@ TEST_P(SpreadsheetTest, ExportWritesTypedCellsUnderDisplayLabels)
     EXPECT_TRUE(warnings.isEmpty()) << str(warnings.join(QLatin1Char('|')));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].endsWith(QLatin1String(".xlsx"))) << str(opened[0]);
+    // Opened, and where it is said.
+    EXPECT_EQ(said, QStringList{QStringLiteral("Tabela je snimljena u datoteku:\n") + QDir::toNativeSeparators(opened[0])});
     EXPECT_FALSE(ds.controlsDisabled());
 
     const Workbook wb = readXlsx(opened[0]);
@@ -253,10 +259,14 @@ TEST_P(SpreadsheetTest, FailuresShowOneWarningAndRaiseNothing)
     ds.open();
     CompanyName = QStringLiteral("Firma");
 
-    // The program that should open the file refuses.
+    // No program opens the file: where it is, and that it could not be opened.
     openerResult = false;
     EXPECT_NO_THROW(ExportToSpreadsheet(ds));
-    EXPECT_EQ(warnings, QStringList{QStringLiteral("Doslo je do greske!")});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(QFile::exists(opened[0])) << "the file is there all the same";
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("Tabela je snimljena u datoteku:\n") + QDir::toNativeSeparators(opened[0])
+                                    + QStringLiteral("\nNa ovom računaru nema programa koji otvara tabele (.xlsx), pa nije otvorena.")});
+    EXPECT_TRUE(said.isEmpty());
     EXPECT_FALSE(ds.controlsDisabled());
     openerResult = true;
 
@@ -285,6 +295,89 @@ TEST_P(SpreadsheetTest, FailuresShowOneWarningAndRaiseNothing)
     // The writer underneath raises instead.
     EXPECT_THROW(WriteSpreadsheet(ds, blocker + QStringLiteral("/x.xlsx"), QStringLiteral("List")), DbError);
     EXPECT_THROW(WriteSpreadsheet(ds, dir.filePath(QStringLiteral("los.xlsx")), QStringLiteral("a/b")), DbError);
+}
+
+// The processes whose parent is this test program, by their command name.
+QStringList ourChildren()
+{
+    QStringList out;
+    const QString me = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString line = QString::fromUtf8(stat.readAll());
+        const int open = int(line.indexOf(QLatin1Char('('))), close = int(line.lastIndexOf(QLatin1Char(')')));
+        if (open < 0 || close < open)
+            continue;
+        const QStringList rest = line.mid(close + 2).split(QLatin1Char(' '));
+        if (rest.size() > 1 && rest[1] == me)
+            out << line.mid(open + 1, close - open - 1) + QLatin1Char(':') + rest[0];
+    }
+    return out;
+}
+
+void writeScript(const QString &path, const QString &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The real opener, the desktop's tools stood in for by scripts found first on the
+// PATH: a type with a program is opened by a process started apart from this
+// one (never our child, so none is left to be reaped), and a type without one is
+// told apart without starting anything.
+TEST(DesktopOpener, StartsTheProgramApartOrSaysThereIsNone)
+{
+#if defined(Q_OS_LINUX)
+    QTemporaryDir bin;
+    const QString marker = bin.filePath(QStringLiteral("opened"));
+    const QString choice = bin.filePath(QStringLiteral("default"));
+    writeScript(bin.filePath(QStringLiteral("xdg-mime")),
+                QStringLiteral("#!/bin/sh\n[ \"$1 $2\" = \"query default\" ] || exit 2\ncat '%1' 2>/dev/null\nexit 0\n").arg(choice));
+    writeScript(bin.filePath(QStringLiteral("xdg-open")),
+                QStringLiteral("#!/bin/sh\necho \"$1\" > '%1.tmp' && mv '%1.tmp' '%1'\nsleep 2\n").arg(marker));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + savedPath);
+    SetSpreadsheetOpener({}); // the program's own
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", savedPath);
+        SetSpreadsheetOpener({});
+    });
+    const QString file = bin.filePath(QStringLiteral("Izvoz 1.xlsx"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    // No program for the type: nothing starts.
+    EXPECT_FALSE(OpenSpreadsheet(file));
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(marker));
+
+    // A program: started with the file, and not as a child of ours.
+    {
+        QFile f(choice);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("libreoffice-calc.desktop\n");
+    }
+    EXPECT_TRUE(OpenSpreadsheet(file));
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(marker) && t.elapsed() < 10000)
+        QTest::qWait(20);
+    QFile m(marker);
+    ASSERT_TRUE(m.open(QIODevice::ReadOnly)) << "the program was not started";
+    EXPECT_EQ(QString::fromUtf8(m.readAll()).trimmed(), file);
+    // It is still running (it sleeps), and it is nobody's child here.
+    const QStringList children = ourChildren();
+    EXPECT_FALSE(children.join(QLatin1Char(' ')).contains(QLatin1String("xdg-open"))) << children.join(QLatin1Char(' ')).toStdString();
+#else
+    GTEST_SKIP() << "the desktop's tools are those of Linux desktops";
+#endif
 }
 
 VENDROLIS_BOTH_ENGINES(SpreadsheetTest);

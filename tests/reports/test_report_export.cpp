@@ -122,8 +122,10 @@ TEST_P(ReportExportTest, GroupedReportBecomesAnOutlinedSheetWithTypedCellsAndThe
     g->view()->expand(m->index(0, 0));
 
     report->aExcel->trigger();
-    EXPECT_TRUE(messages.isEmpty()) << str(messageTexts().join(QLatin1Char('|')));
     ASSERT_EQ(opened, QStringList{chosen});
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Tabela je snimljena u datoteku:\n") + chosen});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].type, MsgDlgType::Information);
     ASSERT_EQ(suggestions.size(), 1);
     EXPECT_TRUE(suggestions[0].endsWith(QLatin1String("fTestIzvestaj.xlsx")));
 
@@ -223,10 +225,6 @@ TEST_P(ReportExportTest, FailuresSayWhatHappenedAndAdviseClosingTheSpreadsheet)
              chosen = dir.filePath(QStringLiteral("folder.xlsx"));
              QDir().mkpath(chosen);
          }, false},
-        {"the spreadsheet program does not open it", [this] {
-             chosen = dir.filePath(QStringLiteral("dobro.xlsx"));
-             openerResult = false;
-         }, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +242,19 @@ TEST_P(ReportExportTest, FailuresSayWhatHappenedAndAdviseClosingTheSpreadsheet)
         EXPECT_EQ(opened.isEmpty(), !c.opens);
         EXPECT_TRUE(report->isVisible()); // the report stays as it was
     }
+    // No program opens it: the file is written, and the message says where and why
+    // it is not open (no advice about a spreadsheet program that is not there).
+    messages.clear();
+    opened.clear();
+    chosen = dir.filePath(QStringLiteral("dobro.xlsx"));
+    openerResult = false;
+    report->aExcel->trigger();
+    EXPECT_EQ(opened, QStringList{chosen});
+    EXPECT_TRUE(QFile::exists(chosen));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].type, MsgDlgType::Warning);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Tabela je snimljena u datoteku:\n") + chosen
+                                    + QStringLiteral("\nNa ovom računaru nema programa koji otvara tabele (.xlsx), pa nije otvorena."));
 }
 
 } // namespace
