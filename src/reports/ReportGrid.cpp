@@ -589,8 +589,8 @@ ReportGrid::ReportGrid(QWidget *parent, const QString &viewName) : QWidget(paren
     auto footerUpdate = [this] { m_footer->update(); };
     connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         // Hiding a title makes it 0 wide: that is no width to come back to.
-        if (size > 0 && !m_header->isSectionHidden(logical))
-            m_widths[logical] = size;
+        if (!m_adjusting && size > 0 && !m_header->isSectionHidden(logical))
+            m_widths[logical] = std::max(size - (logical == m_treeColumn ? m_treeExtra : 0), m_header->minimumSectionSize());
         m_footer->update();
     });
     connect(m_header, &QHeaderView::sectionMoved, this, [this] {
@@ -714,6 +714,8 @@ void ReportGrid::setColumns(const QList<ReportColumn> &columns)
     m_model->setColumns(columns);
     m_headerModel->resetTo(m_model->columnCount());
     m_widths.clear();
+    m_treeColumn = -1;
+    m_treeExtra = 0;
     for (int c = 0; c < columns.size(); ++c)
         setColumnWidth(c, columns[c].width > 0 ? columns[c].width : m_header->defaultSectionSize());
     applyColumnVisibility();
@@ -722,8 +724,6 @@ void ReportGrid::setColumns(const QList<ReportColumn> &columns)
 
 int ReportGrid::columnWidth(int column) const
 {
-    if (!m_header->isSectionHidden(column) && m_header->sectionSize(column) > 0)
-        return m_header->sectionSize(column);
     return m_widths.value(column, m_header->defaultSectionSize());
 }
 
@@ -734,7 +734,9 @@ void ReportGrid::setColumnWidth(int column, int width)
     width = std::max(width, m_header->minimumSectionSize());
     m_widths[column] = width;
     // A hidden title keeps the width for when it is shown again.
-    m_header->resizeSection(column, width);
+    m_adjusting = true;
+    m_header->resizeSection(column, width + (column == m_treeColumn ? m_treeExtra : 0));
+    m_adjusting = false;
 }
 
 void ReportGrid::fitColumnsToContents(int sampleRows)
@@ -821,8 +823,11 @@ void ReportGrid::applyColumnVisibility()
             continue;
         m_header->setSectionHidden(c, hide);
         // Shown again at the width it had on view.
-        if (!hide && m_widths.contains(c))
+        if (!hide && m_widths.contains(c)) {
+            m_adjusting = true;
             m_header->resizeSection(c, m_widths.value(c));
+            m_adjusting = false;
+        }
     }
     syncTreeColumn();
     m_footer->update();
@@ -831,13 +836,26 @@ void ReportGrid::applyColumnVisibility()
 void ReportGrid::syncTreeColumn()
 {
     // The group boxes and the indentation go in the first column shown.
-    for (int v = 0; v < m_header->count(); ++v) {
-        const int c = m_header->logicalIndex(v);
-        if (!m_header->isSectionHidden(c)) {
-            m_view->setTreePosition(c);
-            break;
-        }
-    }
+    int first = -1;
+    for (int v = 0; v < m_header->count() && first < 0; ++v)
+        if (!m_header->isSectionHidden(m_header->logicalIndex(v)))
+            first = m_header->logicalIndex(v);
+    if (first >= 0)
+        m_view->setTreePosition(first);
+    // That column is widened by the rows' indentation while grouped, so its values
+    // are not cut; the width kept for it is its own.
+    const int levels = int(m_model->activeGrouping().size());
+    const int extra = first >= 0 && levels > 0 ? (levels + 1) * m_view->indentation() : 0;
+    if (first == m_treeColumn && extra == m_treeExtra)
+        return;
+    m_adjusting = true;
+    if (m_treeColumn >= 0 && m_treeColumn < m_model->columnCount() && !m_header->isSectionHidden(m_treeColumn))
+        m_header->resizeSection(m_treeColumn, m_widths.value(m_treeColumn, m_header->defaultSectionSize()));
+    m_treeColumn = first;
+    m_treeExtra = extra;
+    if (first >= 0)
+        m_header->resizeSection(first, m_widths.value(first, m_header->sectionSize(first)) + extra);
+    m_adjusting = false;
 }
 
 QList<int> ReportGrid::columnsInViewOrder() const
@@ -1002,6 +1020,7 @@ void ReportGrid::onAboutToRebuild()
 void ReportGrid::onRebuilt()
 {
     m_view->setRootIsDecorated(!m_model->activeGrouping().isEmpty());
+    syncTreeColumn();
     if (!m_expanded.isEmpty()) {
         std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
             const int n = m_model->rowCount(parent);

@@ -130,8 +130,9 @@ public:
     int columnOfField(const QString &field) const { return m_model->columnOfField(field); }
     bool isColumnVisible(int column) const;
     void setColumnVisible(int column, bool visible);
-    // A column's width: on view its title's, hidden or grouped the last it had on
-    // view (never 0), so a column shown again comes back as it was.
+    // A column's width as the user left it: on view its title's (without the room a
+    // grouping adds for its indentation), hidden or grouped the last it had on view,
+    // never 0; so a column shown again comes back as it was.
     int columnWidth(int column) const;
     void setColumnWidth(int column, int width);
     // Each column without a width of its own as wide as its title, its footer sum
@@ -228,6 +229,8 @@ private:
     QHash<int, int> m_widths; // each column's last width on view
     bool m_fitted = false;
     int m_lastColumn = -1; // the focused column, kept through a reload
+    int m_treeColumn = -1, m_treeExtra = 0; // the column with the indentation, and how much it was widened
+    bool m_adjusting = false; // a width set by the grid itself, not the user
     QList<QAction *> m_rowActions, m_windowActions;
 };
 

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <memory>
@@ -447,8 +448,13 @@ void TcCxGrid::FormShow()
 {
     const bool seenBefore = !ReadIniString(objectName(), QStringLiteral("Status"), QString()).isEmpty();
     TcMain::FormShow();
-    if (m_maximised && !seenBefore)
+    if (m_maximised && !seenBefore) {
+        // The screen's size as well: where no window manager maximises, the window
+        // still opens as large as the screen allows, its columns readable.
+        if (const QScreen *s = screen())
+            setGeometry(s->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
+    }
     Dataset *ds = dataset();
     if (ds && !ds->isActive())
         loadReport([ds] { ds->open(); });

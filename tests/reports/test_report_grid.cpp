@@ -764,6 +764,19 @@ TEST_P(ReportGridTest, AtFirstUseEveryColumnShowsItsTitleItsSumAndItsValuesWhole
             EXPECT_GT(w, QFontMetrics(bold).horizontalAdvance(m->footerText(c)));
         }
     }
+    // Grouped, the first column also holds the rows' indentation: it widens by it,
+    // and narrows again when the grouping goes; what is kept is its own width.
+    const int date = col("DatFakture");
+    ASSERT_EQ(grid()->shownColumns().first(), date);
+    const int own = h->sectionSize(date);
+    const int indent = grid()->view()->indentation();
+    grid()->groupBy(col("NazivPartnera"));
+    EXPECT_EQ(h->sectionSize(date), own + 2 * indent);
+    EXPECT_EQ(grid()->columnWidth(date), own);
+    grid()->groupBy(col("Mesto"));
+    EXPECT_EQ(h->sectionSize(date), own + 3 * indent);
+    grid()->setGrouping({});
+    EXPECT_EQ(h->sectionSize(date), own);
     // Widths the user sets afterwards are what comes back, not a new fit.
     h->resizeSection(col("DatFakture"), 55);
     report->close();
