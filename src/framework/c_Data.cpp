@@ -496,6 +496,13 @@ void TcData::aExitExecute()
     close();
 }
 
+void TcData::done(int r)
+{
+    if (m_work)
+        m_work->stop();
+    TcMain::done(r);
+}
+
 BackgroundWork *TcData::backgroundWork()
 {
     if (!m_work)
