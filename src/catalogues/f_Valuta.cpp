@@ -4,14 +4,16 @@
 #include "data/Dataset.h"
 #include "data/Global.h"
 #include "data/Routines.h"
+#include "framework/BackgroundWork.h"
 #include "framework/Guard.h"
 #include "framework/YUDlg.h"
 #include "online/ExchangeRates.h"
 
 #include <QSplitter>
 #include <algorithm>
+#include <memory>
 
-TfValuta::TfValuta(QWidget *parent) : TcData(parent)
+TfValuta::TfValuta(QWidget *parent) : TcData(parent), m_webTimeoutMs(WebClient::DefaultTimeoutMs)
 {
     setObjectName(QStringLiteral("fValuta"));
     setWindowTitle(QStringLiteral("Katalog valuta"));
@@ -54,10 +56,31 @@ void TfValuta::FormShow()
 
 void TfValuta::aValutaExecute()
 {
-    ExchangeRateUpdate update;
+    // The download waits on the bank's server on a thread of its own, with its
+    // own connection; the list stays usable and "Prekini" (or Esc) stops it.
+    const QString connectionString = LoginConnectionString;
+    const InternetSettings settings = InternetSettings::load();
+    const int timeoutMs = m_webTimeoutMs;
+    auto update = std::make_shared<ExchangeRateUpdate>();
+    const bool started = backgroundWork()->start(
+        QStringLiteral("Preuzimanje kursne liste sa Interneta..."),
+        [=](BackgroundWork::Control &c) { *update = UpdateExchangeRates(connectionString, settings, timeoutMs, &c.stop); },
+        [this, update](std::exception_ptr failure, bool) {
+            aValuta->setEnabled(true);
+            guarded(this, [&] {
+                if (failure)
+                    std::rethrow_exception(failure);
+                rateUpdateEnded(*update);
+            });
+        });
+    if (started)
+        aValuta->setEnabled(false);
+}
+
+void TfValuta::rateUpdateEnded(const ExchangeRateUpdate &update)
+{
     {
         WaitCursor wait;
-        update = UpdateExchangeRates(LoginConnectionString, InternetSettings::load());
         // The currencies it added and today's row of the current one, whatever came of it.
         Dataset *currencies = frmMain->dataset();
         if (currencies && currencies->isActive())
@@ -66,6 +89,10 @@ void TfValuta::aValutaExecute()
         if (rates && rates->isActive())
             rates->requery();
         frmMain->SetRecNoBar();
+    }
+    if (update.outcome == ExchangeRateUpdate::Stopped) {
+        frmMain->setPanelText(0, QStringLiteral("Preuzimanje kursne liste je prekinuto; nijedan kurs nije upisan."));
+        return;
     }
     const auto added = std::count_if(update.stored.cbegin(), update.stored.cend(), [](const StoredRate &r) { return r.newCurrency; });
     frmMain->setPanelText(0, QStringLiteral("Upisano kurseva: %1, novih valuta: %2").arg(update.stored.size()).arg(added));

@@ -5,6 +5,8 @@
 
 #include <QToolButton>
 
+struct ExchangeRateUpdate;
+
 // Currencies on top, the current currency's dated rates below; today's rates
 // can be fetched from the central bank's list.
 class TfValuta : public TcData {
@@ -13,10 +15,16 @@ public:
     explicit TfValuta(QWidget *parent = nullptr);
     void FormShow() override;
     void aValutaExecute();
+    // How long the download waits for the bank's server (tests shorten it).
+    void setWebTimeout(int ms) { m_webTimeoutMs = ms; }
 
     TfrmGrid *frmValutaDatum;
     QAction *aValuta;
     QToolButton *fcButtonGroup1fcShapeBtn13;
+
+private:
+    void rateUpdateEnded(const ExchangeRateUpdate &update);
+    int m_webTimeoutMs;
 };
 
 class TfValutaDijalog : public TcDataDialog {

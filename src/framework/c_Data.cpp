@@ -1,5 +1,6 @@
 #include "c_Data.h"
 
+#include "BackgroundWork.h"
 #include "GridLayout.h"
 #include "PrintJob.h"
 #include "RowMenu.h"
@@ -388,6 +389,12 @@ void TcData::resizeEvent(QResizeEvent *e)
 
 bool TcData::FormKeyPress(QKeyEvent *event)
 {
+    // Esc stops the work under way first; the next one closes the window.
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_work
+        && m_work->running()) {
+        m_work->stop();
+        return true;
+    }
     if (TcMain::FormKeyPress(event))
         return true;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -482,7 +489,18 @@ void TcData::aRefreshExecute()
 
 void TcData::aExitExecute()
 {
+    if (m_work && m_work->running()) {
+        m_work->stop();
+        return;
+    }
     close();
+}
+
+BackgroundWork *TcData::backgroundWork()
+{
+    if (!m_work)
+        m_work = new BackgroundWork(frmMain->sbGrid, this);
+    return m_work;
 }
 
 void TcData::aHelpExecute()

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 struct FieldLink;
+class BackgroundWork;
 class QGridLayout;
 class QSplitter;
 class QVBoxLayout;
@@ -95,6 +96,9 @@ public:
     QString layoutFile(const TfrmGrid *frame) const;
     void saveLayout(const TfrmGrid *frame) const;
     void loadLayout(TfrmGrid *frame);
+    // The screen's work that waits on a server, shown in frmMain's status bar;
+    // Esc stops it before it closes the window.
+    BackgroundWork *backgroundWork();
 
 protected:
     // Where a descendant puts a second grid (under frmMain); by default frmMain fills the window.
@@ -112,6 +116,7 @@ private:
     };
     QList<Detail> m_details;
     QPointer<TcDataDialog> m_running;
+    BackgroundWork *m_work = nullptr;
     QAction *m_beforeExit; // the separator above "Izlaz" in "Opcije"
     bool m_insertAgain = false;
     QAction *makeAction(const char *name, const QString &text, const QString &hint, const QKeySequence &key = {});

@@ -1,19 +1,21 @@
 #include "f_IEImenik.h"
 
+#include "data/Connection.h"
 #include "data/DataModules.h"
+#include "data/Global.h"
 #include "data/TextMatchQuery.h"
+#include "framework/BackgroundWork.h"
 #include "framework/YUDlg.h"
 #include "online/WebClient.h"
 #include "online/WhitePages.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QVBoxLayout>
 #include <exception>
+#include <memory>
 
 namespace {
 constexpr int EditLength = 50; // the columns' width: longer text is stopped at the keyboard
@@ -60,13 +62,12 @@ const QList<QPair<QString, QString>> &TfIEImenik::areaCodes()
 }
 
 TfIEImenik::TfIEImenik(QWidget *parent)
-    : TcData(parent), m_ds(dmPodaci ? dmPodaci->adsIEImenik : nullptr), m_web(new WebClient(this)),
-      m_settings(InternetSettings::load())
+    : TcData(parent), m_ds(dmPodaci ? dmPodaci->adsIEImenik : nullptr),
+      m_settings(InternetSettings::load()), m_webTimeoutMs(WebClient::DefaultTimeoutMs)
 {
     setObjectName(QStringLiteral("fIEImenik"));
     setWindowTitle(QStringLiteral("Telefonski imenik Srbije"));
     resize(920, 600);
-    prepareDirectoryClient(*m_web);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -149,6 +150,7 @@ TfIEImenik::TfIEImenik(QWidget *parent)
         a->setShortcut(key);
         connect(a, &QAction::triggered, button, &QPushButton::click);
         addMenuAction(a);
+        m_webActions << a;
     }
     FormCreate();
 }
@@ -187,9 +189,16 @@ void TfIEImenik::cbxMGChange()
     ApplyLocalFilter();
 }
 
+void TfIEImenik::setWebEnabled(bool enabled)
+{
+    btnInternet->setEnabled(enabled);
+    btnMapa->setEnabled(enabled);
+    for (QAction *a : std::as_const(m_webActions))
+        a->setEnabled(enabled);
+}
+
 void TfIEImenik::btnInternetClick()
 {
-    WaitCursor wait;
     DirectorySearch s;
     s.ime = edtIme->text();
     s.prezime = edtPrezime->text();
@@ -197,68 +206,50 @@ void TfIEImenik::btnInternetClick()
     s.broj = edtBroj->text();
     s.telefon = edtTelefon->text();
     s.areaCode = SelectedAreaCode;
+    const QString base = m_settings.whitePagesBase;
+    const QString connectionString = LoginConnectionString;
+    const int timeoutMs = m_webTimeoutMs;
 
-    // The search shows how far it got and can be stopped at once; the window
-    // itself takes no input meanwhile.
-    QProgressDialog progress(QStringLiteral("Pretraga po Internetu..."), QString(), 0, 0, this);
-    progress.setObjectName(QStringLiteral("dlgPretraga"));
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setMinimumDuration(0);
-    auto *stopButton = new QPushButton(QStringLiteral("Prekini"), &progress);
-    stopButton->setObjectName(QStringLiteral("btnPrekini"));
-    progress.setCancelButton(stopButton);
-    bool stopRequested = false;
-    connect(&progress, &QProgressDialog::canceled, this, [this, &stopRequested] {
-        stopRequested = true;
-        m_web->abort();
-    });
-    progress.show();
-
-    SearchControl control;
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    control.stopRequested = [&] {
-        // Long pages are stored entry by entry: the stop button is looked at now and then.
-        if (sinceEvents.elapsed() >= 50) {
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
-        return stopRequested;
-    };
-    control.progress = [&](int read, int total) {
-        progress.setMaximum(total);
-        progress.setValue(read);
-        progress.setLabelText(QStringLiteral("Pročitano strana: %1 od %2").arg(read).arg(total));
-    };
-
-    WhitePagesRun run;
-    std::exception_ptr failure;
-    m_web->setAllowUserInput(true);
-    try {
-        run = RunWhitePagesSearch(*m_web, m_settings.whitePagesBase, s, control);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    m_web->setAllowUserInput(false);
-    progress.close();
-    // What was stored before a failure or a stop is shown too.
-    if (!failure) {
-        ApplyLocalFilter();
-        const QString summary = run.summary();
-        if (!summary.isEmpty()) {
-            wait.release();
-            YUMessageDlg(summary, MsgDlgType::Warning, mbOK);
-        }
-        return;
-    }
-    try {
-        ApplyLocalFilter();
-    } catch (...) {
-    }
-    std::rethrow_exception(failure);
+    // The pages are awaited and stored on a thread of its own, with its own
+    // connection; the directory stays usable, the status bar tells how far it got
+    // and "Prekini" (or Esc) stops it, keeping what was stored.
+    auto run = std::make_shared<WhitePagesRun>();
+    const bool started = backgroundWork()->start(
+        QStringLiteral("Pretraga po Internetu..."),
+        [=](BackgroundWork::Control &c) {
+            WebClient web;
+            prepareDirectoryClient(web);
+            web.setTimeout(timeoutMs);
+            web.setStopFlag(&c.stop);
+            Connection store;
+            store.open(connectionString);
+            SearchControl control;
+            control.store = &store;
+            control.stopRequested = [&c] { return c.stop.load(); };
+            control.progress = [&c](int read, int total) {
+                c.say(QStringLiteral("Pretraga po Internetu: pročitano strana %1 od %2").arg(read).arg(total));
+            };
+            *run = RunWhitePagesSearch(web, base, s, control);
+        },
+        [this, run](std::exception_ptr failure, bool) {
+            setWebEnabled(true);
+            guarded(this, [&] {
+                // What was stored before a failure or a stop is shown too.
+                try {
+                    ApplyLocalFilter();
+                } catch (...) {
+                    if (!failure)
+                        throw;
+                }
+                if (failure)
+                    std::rethrow_exception(failure);
+                const QString summary = run->summary();
+                if (!summary.isEmpty())
+                    YUMessageDlg(summary, MsgDlgType::Warning, mbOK);
+            });
+        });
+    if (started)
+        setWebEnabled(false);
 }
 
 void TfIEImenik::btnMapaClick()
@@ -267,20 +258,40 @@ void TfIEImenik::btnMapaClick()
     const bool row = ds && ds->isActive() && !ds->isEmpty();
     const QString grad = row ? ds->fieldByName(QStringLiteral("Grad")).asString() : QString();
     const QString ulica = row ? ds->fieldByName(QStringLiteral("Ulica")).asString() : QString();
-    WaitCursor wait;
-    const MapLookup m = FindStreetOnMap(*m_web, m_settings.mapSite, grad, ulica);
-    wait.release();
-    switch (m.result) {
-    case MapLookup::TownNotSupported:
-        YUMessageDlg(QStringLiteral("Pretraga je moguća samo za Beograd ili Novi Sad"), MsgDlgType::Information, mbOK);
-        break;
-    case MapLookup::NotFound:
-        YUMessageDlg(QStringLiteral("Nije nađena nijedna adresa"), MsgDlgType::Information, mbOK);
-        break;
-    case MapLookup::Found:
-        QDesktopServices::openUrl(m.url);
-        break;
-    }
+    const QString site = m_settings.mapSite;
+    const int timeoutMs = m_webTimeoutMs;
+    auto found = std::make_shared<MapLookup>();
+    const bool started = backgroundWork()->start(
+        QStringLiteral("Traženje ulice na mapi grada..."),
+        [=](BackgroundWork::Control &c) {
+            WebClient web;
+            prepareDirectoryClient(web);
+            web.setTimeout(timeoutMs);
+            web.setStopFlag(&c.stop);
+            *found = FindStreetOnMap(web, site, grad, ulica);
+        },
+        [this, found](std::exception_ptr failure, bool stopped) {
+            setWebEnabled(true);
+            guarded(this, [&] {
+                if (stopped)
+                    return;
+                if (failure)
+                    std::rethrow_exception(failure);
+                switch (found->result) {
+                case MapLookup::TownNotSupported:
+                    YUMessageDlg(QStringLiteral("Pretraga je moguća samo za Beograd ili Novi Sad"), MsgDlgType::Information, mbOK);
+                    break;
+                case MapLookup::NotFound:
+                    YUMessageDlg(QStringLiteral("Nije nađena nijedna adresa"), MsgDlgType::Information, mbOK);
+                    break;
+                case MapLookup::Found:
+                    QDesktopServices::openUrl(found->url);
+                    break;
+                }
+            });
+        });
+    if (started)
+        setWebEnabled(false);
 }
 
 void TfIEImenik::aInsertExecute() {}

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-class WebClient;
 
 // The local phone directory: filtered as the user types, filled from the
 // white-pages service, a street shown on the city map. Entries are never typed
@@ -27,8 +26,8 @@ public:
 
     // The towns of the list with the area code each selects, in list order.
     static const QList<QPair<QString, QString>> &areaCodes();
-    // The window's one web client: its cookies carry the search to the further pages.
-    WebClient *web() const { return m_web; }
+    // How long a request waits for the server (tests shorten it).
+    void setWebTimeout(int ms) { m_webTimeoutMs = ms; }
     const InternetSettings &settings() const { return m_settings; }
 
     void FormShow() override;
@@ -40,7 +39,11 @@ public:
     void aEditExecute() override;
 
 private:
+    // The buttons and their menu commands, off while a request runs.
+    void setWebEnabled(bool enabled);
+
     TextMatchQuery *m_ds;
-    WebClient *m_web;
     InternetSettings m_settings;
+    int m_webTimeoutMs;
+    QList<QAction *> m_webActions;
 };

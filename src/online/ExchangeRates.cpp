@@ -185,6 +185,7 @@ QString ExchangeRateUpdate::headline() const
     case Unreachable: return ExchangeRateConnectionWarning();
     case NotUnderstood: return QStringLiteral("Stranica NBS-a nije kursna lista koju program razume; nijedan kurs nije upisan.");
     case Refused: return QStringLiteral("Baza nije primila kursnu listu; nijedan kurs nije upisan.");
+    case Stopped: return QString(); // the user knows: the status bar says so
     }
     return QString();
 }
@@ -197,7 +198,8 @@ QString ExchangeRateUpdate::message() const
     return head + QLatin1Char('\n') + reason;
 }
 
-ExchangeRateUpdate UpdateExchangeRates(const QString &connectionString, const InternetSettings &settings, int timeoutMs)
+ExchangeRateUpdate UpdateExchangeRates(const QString &connectionString, const InternetSettings &settings, int timeoutMs,
+                                       const std::atomic<bool> *stop)
 {
     ExchangeRateUpdate out;
     // One date for the form and the rows, also across midnight.
@@ -206,9 +208,10 @@ ExchangeRateUpdate UpdateExchangeRates(const QString &connectionString, const In
     try {
         WebClient web;
         web.setTimeout(timeoutMs);
+        web.setStopFlag(stop);
         lines = DownloadExchangeRateList(web, settings, day);
     } catch (const WebError &e) {
-        out.outcome = ExchangeRateUpdate::Unreachable;
+        out.outcome = e.kind() == WebError::Cancelled ? ExchangeRateUpdate::Stopped : ExchangeRateUpdate::Unreachable;
         out.reason = e.message();
         return out;
     }
@@ -220,6 +223,10 @@ ExchangeRateUpdate UpdateExchangeRates(const QString &connectionString, const In
     RateList list;
     try {
         list = CheckExchangeRateList(ParseExchangeRateList(lines));
+        if (stop && stop->load()) {
+            out.outcome = ExchangeRateUpdate::Stopped;
+            return out;
+        }
         out.stored = StoreExchangeRates(list, connectionString, day);
     } catch (const RateListError &e) {
         out.outcome = ExchangeRateUpdate::NotUnderstood;

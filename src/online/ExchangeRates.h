@@ -79,7 +79,8 @@ struct ExchangeRateUpdate {
         ServerNotRight, // an answer of fewer than two lines
         Unreachable,    // no answer, an error status, a cut answer, a redirect elsewhere
         NotUnderstood,  // the page is no list the program can store: nothing stored
-        Refused         // the database refused the rows: nothing stored
+        Refused,        // the database refused the rows: nothing stored
+        Stopped         // the user stopped it before anything was stored
     };
     Outcome outcome = Unreachable;
     QList<StoredRate> stored; // the groups written
@@ -89,5 +90,8 @@ struct ExchangeRateUpdate {
     // The headline with the reason below it, for the user.
     QString message() const;
 };
+// Opens its own connection, so it may run on a thread of its own; `stop`, when
+// given, is looked at while the page is awaited and before the rows are written.
 ExchangeRateUpdate UpdateExchangeRates(const QString &connectionString, const InternetSettings &settings,
-                                       int timeoutMs = WebClient::DefaultTimeoutMs);
+                                       int timeoutMs = WebClient::DefaultTimeoutMs,
+                                       const std::atomic<bool> *stop = nullptr);

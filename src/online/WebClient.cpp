@@ -72,7 +72,7 @@ WebReply WebClient::run(const QUrl &url, const QByteArray *contentType, const QB
     if (m_busy)
         throw WebError(WebError::Other, QStringLiteral("Prethodni zahtev ka serveru još traje"));
     m_busy = true;
-    m_cancelled = false;
+    m_cancelled = m_stop && m_stop->load();
     struct Busy {
         bool &b;
         QNetworkReply *&current;
@@ -119,9 +119,19 @@ WebReply WebClient::run(const QUrl &url, const QByteArray *contentType, const QB
         refusedRedirect = target;
         reply->abort();
     });
+    QTimer stopWatch;
+    if (m_stop) {
+        connect(&stopWatch, &QTimer::timeout, &loop, [&] {
+            if (m_stop->load())
+                abort();
+        });
+        stopWatch.start(25);
+    }
     timer.start(m_timeoutMs);
+    if (m_cancelled)
+        reply->abort();
     if (!reply->isFinished() && !m_cancelled)
-        loop.exec(m_allowUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
 
     const QString where = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
@@ -147,12 +157,16 @@ WebReply WebClient::run(const QUrl &url, const QByteArray *contentType, const QB
                        status, reply->read(m_maxBody));
     // A status came, then the connection broke before the whole body.
     if (reply->error() != QNetworkReply::NoError && status > 0)
-        throw WebError(WebError::Interrupted, QStringLiteral("Veza sa serverom %1 je prekinuta pre kraja odgovora: %2")
+        throw WebError(WebError::Interrupted, QStringLiteral("Veza sa serverom %1 je prekinuta pre kraja odgovora.\n(%2)")
                                                    .arg(where, reply->errorString()),
                        status);
-    if (reply->error() != QNetworkReply::NoError)
+    if (reply->error() != QNetworkReply::NoError) {
+        // The reason in Serbian; the library's own words below it, for whoever helps.
+        const QString reason = Web::connectionFailureReason(reply->error());
         throw WebError(WebError::NoConnection,
-                       QStringLiteral("Veza sa serverom %1 nije uspela: %2").arg(where, reply->errorString()));
+                       reason.isEmpty() ? QStringLiteral("Veza sa serverom %1 nije uspela.\n(%2)").arg(where, reply->errorString())
+                                        : QStringLiteral("Veza sa serverom %1 nije uspela: %2.\n(%3)").arg(where, reason, reply->errorString()));
+    }
     WebReply out;
     out.status = status;
     out.body = reply->readAll();
@@ -165,6 +179,26 @@ WebReply WebClient::run(const QUrl &url, const QByteArray *contentType, const QB
 }
 
 namespace Web {
+
+QString connectionFailureReason(int networkError)
+{
+    switch (QNetworkReply::NetworkError(networkError)) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("server odbija vezu");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("server je prekinuo vezu");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("server nije pronađen (proverite adresu i vezu sa Internetom)");
+    case QNetworkReply::TimeoutError: return QStringLiteral("server ne odgovara (isteklo je vreme čekanja)");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("zaštićena veza nije uspostavljena");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError: return QStringLiteral("mreža nije dostupna");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError: return QStringLiteral("posrednički (proxy) server nije dostupan");
+    default: return QString();
+    }
+}
 
 namespace {
 QString cp1250(const QByteArray &body)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <atomic>
 #include <stdexcept>
 
 class QNetworkAccessManager;
@@ -48,8 +49,9 @@ struct WebReply {
 };
 
 // HTTP requests that look synchronous to the caller: a local event loop that
-// lets no user input through (unless allowed) runs until the answer is complete,
-// the time-out passes, the body grows past the limit or abort() is called. One
+// lets no user input through runs until the answer is complete, the time-out
+// passes, the body grows past the limit, abort() is called or the stop flag is
+// set. Screens run it on a thread of their own (BackgroundWork). One
 // client keeps its cookies from one request to the next. A redirect is followed
 // only on the same host, and never from https to plain http.
 class WebClient : public QObject {
@@ -67,11 +69,11 @@ public:
     qint64 maxBody() const { return m_maxBody; }
     // Headers sent with every request (Accept, User-Agent); none by default.
     void setDefaultHeader(const QByteArray &name, const QByteArray &value);
-    // While a request runs, user input reaches the windows (a modal progress
-    // dialog with its stop button); off by default.
-    void setAllowUserInput(bool allow) { m_allowUserInput = allow; }
     // Stops the request under way at once: it throws WebError::Cancelled.
     void abort();
+    // A flag another thread sets to stop the requests of this client (the
+    // client's own thread looks at it every few milliseconds while it waits).
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
 
     WebReply get(const QUrl &url);
     WebReply post(const QUrl &url, const QByteArray &contentType, const QByteArray &body);
@@ -84,12 +86,16 @@ private:
     qint64 m_maxBody = DefaultMaxBody;
     QList<QPair<QByteArray, QByteArray>> m_headers;
     bool m_busy = false;
-    bool m_allowUserInput = false;
     bool m_cancelled = false;
     QNetworkReply *m_current = nullptr;
+    const std::atomic<bool> *m_stop = nullptr;
 };
 
 namespace Web {
+// Why a connection failed, in Serbian, for the network library's error code
+// (refused, timed out, host not found, ...); empty where there is no better
+// word than the library's own text.
+QString connectionFailureReason(int networkError);
 // The text of a body: the charset of the Content-Type header (UTF-8, windows-1250,
 // ISO-8859-1 and whatever else Qt knows), else CP1250; bytes the charset does not
 // define become replacement characters.

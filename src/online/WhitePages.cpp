@@ -209,8 +209,10 @@ WhitePage FetchWhitePage(WebClient &web, const QString &base, const QString &tar
 
 int StoreFoundEntries(const QList<DirectoryEntry> &entries, const QString &areaCode, const SearchControl &control)
 {
-    // Also where no screen library ran its registration (the routines' own users).
-    registerDirectoryProcedures();
+    // Also where no screen library ran its registration (the routines' own users);
+    // not again where it ran, as this may run on a thread of its own.
+    if (!ProcedureCatalog::find(QStringLiteral("sp_IEUbaciUBazu")))
+        registerDirectoryProcedures();
     for (const DirectoryEntry &e : entries) {
         checkLength(e.ime, "Ime");
         checkLength(e.prezime, "Prezime");
@@ -222,17 +224,19 @@ int StoreFoundEntries(const QList<DirectoryEntry> &entries, const QString &areaC
     checkLength(areaCode, "MG");
     if (entries.isEmpty())
         return 0;
-    if (!SharedConnection)
+    Connection *c = control.store ? control.store : SharedConnection;
+    if (!c)
         throw DbError(DbError::ConnectionFailed, QStringLiteral("Veza sa bazom nije otvorena"));
-    StoredProc *check = dmPodaci ? dmPodaci->spIEProveraDaliPostoji : nullptr;
-    StoredProc *insert = dmPodaci ? dmPodaci->spIEUbaciUBazu : nullptr;
+    // The common module's procedures work on the shared connection only.
+    StoredProc *check = dmPodaci && c == SharedConnection ? dmPodaci->spIEProveraDaliPostoji : nullptr;
+    StoredProc *insert = dmPodaci && c == SharedConnection ? dmPodaci->spIEUbaciUBazu : nullptr;
     int added = 0;
     // One page, one transaction: a page is stored whole, and quickly.
-    Transaction tx(*SharedConnection);
+    Transaction tx(*c);
     for (const DirectoryEntry &e : entries) {
         if (control.stopRequested && control.stopRequested())
             break; // what this page stored so far is kept
-        const bool present = withProcedure(check, QStringLiteral("sp_IEProveraDaliPostoji"), SharedConnection, [&](StoredProc &p) {
+        const bool present = withProcedure(check, QStringLiteral("sp_IEProveraDaliPostoji"), c, [&](StoredProc &p) {
             p.setParameter(QStringLiteral("@Ime"), e.ime.toUpper());
             p.setParameter(QStringLiteral("@Prezime"), e.prezime.toUpper());
             p.setParameter(QStringLiteral("@Ulica"), e.ulica.toUpper());
@@ -244,8 +248,8 @@ int StoreFoundEntries(const QList<DirectoryEntry> &entries, const QString &areaC
         });
         if (present)
             continue;
-        const int key = GetNextKey(QStringLiteral("_IEImenik"), QStringLiteral("Sifra"));
-        withProcedure(insert, QStringLiteral("sp_IEUbaciUBazu"), SharedConnection, [&](StoredProc &p) {
+        const int key = NextKey(*c, QStringLiteral("_IEImenik"), QStringLiteral("Sifra"));
+        withProcedure(insert, QStringLiteral("sp_IEUbaciUBazu"), c, [&](StoredProc &p) {
             p.setParameter(QStringLiteral("@Sifra"), key);
             p.setParameter(QStringLiteral("@Ime"), e.ime);
             p.setParameter(QStringLiteral("@Prezime"), e.prezime);

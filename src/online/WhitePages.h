@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <functional>
 
+class Connection;
 class TextMatchQuery;
 
 // The local phone directory (_IEImenik): filled from the white-pages service,
@@ -51,6 +52,9 @@ struct SearchControl {
     std::function<bool()> stopRequested;
     std::function<void(int pagesRead, int pagesToRead)> progress;
     int maxFurtherPages = 50; // pages after the first that one search reads at most
+    // Where found entries are written: a search on a thread of its own passes
+    // the connection it opened there; the shared connection when null.
+    Connection *store = nullptr;
 };
 
 // Adds the entries that _IEImenik does not hold yet (same names, street, number,

@@ -10,8 +10,12 @@
 #include "data/Dataset.h"
 #include "data/Global.h"
 #include "data/IniFile.h"
+#include "framework/BackgroundWork.h"
 #include "framework/Screens.h"
 
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -303,6 +307,7 @@ TEST_P(TarifeValuta, TodaysRatesComeFromTheCentralBanksListIntoTheRateGrid)
         server.serve(path, r.page);
         messages.clear();
         QTest::mouseClick(f->fcButtonGroup1fcShapeBtn13, Qt::LeftButton);
+        ASSERT_TRUE(f->backgroundWork()->waitForFinished(30000));
         EXPECT_EQ(messageTexts(), r.messages);
         // The current currency's rates are read again in every case.
         QStringList days{QStringLiteral("01.05.2020")};
@@ -407,6 +412,7 @@ TEST_P(TarifeValuta, AfterTheDownloadTheListShowsTheNewCurrenciesAndSaysHowManyR
     // From the keyboard: its key, as the menu shows it.
     f->frmMain->dbGrid->setFocus();
     key(Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(f->backgroundWork()->waitForFinished(30000));
     EXPECT_EQ(messageTexts(), QStringList());
     EXPECT_EQ(shown(f->frmMain, QStringLiteral("SifDev")),
               (QStringList{"AUD", "CAD", "CHF", "CNY", "DKK", "EUR", "GBP", "JPY", "NOK", "RUB", "SEK", "USD"}));
@@ -414,6 +420,44 @@ TEST_P(TarifeValuta, AfterTheDownloadTheListShowsTheNewCurrenciesAndSaysHowManyR
     EXPECT_EQ(f->frmMain->panelText(1), QStringLiteral("Slog: 12 od 12"));
     EXPECT_EQ(f->frmMain->panelText(0), QStringLiteral("Upisano kurseva: 12, novih valuta: 9"));
     EXPECT_EQ(shown(f->frmValutaDatum, QStringLiteral("NBS")).last(), QStringLiteral("101,50"));
+}
+
+TEST_P(TarifeValuta, WhileTheBankIsSilentTheListWorksAndEscStopsTheDownloadStoringNothing)
+{
+    HttpFixture server;
+    IniFile ini(SettingsFile());
+    ini.setValue(QStringLiteral("Internet"), QStringLiteral("KursnaLista"), server.base());
+    ini.save();
+    HttpPage silent;
+    silent.neverAnswer = true;
+    server.serve(QStringLiteral("/data/page.php"), silent);
+    auto *f = open<TfValuta>("TfValuta");
+    f->setWebTimeout(60000);
+    const int ratesBefore = count(QStringLiteral("SELECT COUNT(*) FROM _ValutaDatum"));
+    f->frmMain->dbGrid->setFocus();
+    ASSERT_TRUE(f->frmMain->dataset()->locate(QStringLiteral("SifDev"), QStringLiteral("EUR")));
+    key(Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(f->backgroundWork()->running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 10000));
+    auto *said = f->frmMain->sbGrid->findChild<QLabel *>(QStringLiteral("lblRadSeObavlja"));
+    auto *stop = f->frmMain->sbGrid->findChild<QPushButton *>(QStringLiteral("btnPrekini"));
+    ASSERT_TRUE(said && stop);
+    EXPECT_EQ(said->text(), QStringLiteral("Preuzimanje kursne liste sa Interneta..."));
+    EXPECT_TRUE(stop->isVisible());
+    EXPECT_FALSE(f->aValuta->isEnabled()) << "one download at a time";
+    // The list takes keys meanwhile.
+    const QString before = current(f->frmMain->dataset(), QStringLiteral("SifDev"));
+    key(Qt::Key_Down);
+    EXPECT_NE(current(f->frmMain->dataset(), QStringLiteral("SifDev")), before);
+    // The first Esc stops the download, the window stays.
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(f->backgroundWork()->waitForFinished(5000));
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->aValuta->isEnabled());
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_EQ(messageTexts(), QStringList()) << "a stop is no failure";
+    EXPECT_EQ(f->frmMain->panelText(0), QStringLiteral("Preuzimanje kursne liste je prekinuto; nijedan kurs nije upisan."));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _ValutaDatum")), ratesBefore);
 }
 
 VENDROLIS_BOTH_ENGINES(TarifeValuta);

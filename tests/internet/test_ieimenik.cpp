@@ -5,6 +5,7 @@
 #include "common/UiHelpers.h"
 #include "data/DataModules.h"
 #include "data/IniFile.h"
+#include "framework/BackgroundWork.h"
 #include "framework/Screens.h"
 #include "internet/f_IEImenik.h"
 #include "online/WebClient.h"
@@ -14,10 +15,8 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 namespace {
@@ -74,6 +73,8 @@ protected:
         StoreFoundEntries({entry("MARKO", "MARKOVIĆ", "016/1", "JUŽNOMORAVSKA", "3", "LESKOVAC")}, QStringLiteral("016"));
     }
     int rows() { return form->frmMain->dataset()->recordCount(); }
+    // The search runs behind the window: waits until it ended and its outcome is shown.
+    bool finished() { return form->backgroundWork()->waitForFinished(30000); }
     // Types one character into the focused edit as a key press (č, ć, đ included).
     static void type(QWidget *w, const QString &text)
     {
@@ -201,6 +202,7 @@ TEST_P(Imenik, TheWebSearchFillsTheDirectoryAndRestoresTheCursor)
     f->edtPrezime->setFocus();
     type(f->edtPrezime, QStringLiteral("petrović"));
     QTest::mouseClick(f->btnInternet, Qt::LeftButton);
+    ASSERT_TRUE(finished());
     EXPECT_EQ(rows(), 3);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(messages.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
@@ -222,6 +224,7 @@ TEST_P(Imenik, AFailedSearchReachesTheHandlerWithItsReasonAndShowsWhatWasStored)
     server.serve(QStringLiteral("/WhitePages/t2"), HttpPage::error(404));
     TfIEImenik *f = open();
     QTest::mouseClick(f->btnInternet, Qt::LeftButton);
+    ASSERT_TRUE(finished());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("404"))) << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("TfIEImenik")));
@@ -233,15 +236,16 @@ TEST_P(Imenik, AFailedSearchReachesTheHandlerWithItsReasonAndShowsWhatWasStored)
     HttpPage silent;
     silent.neverAnswer = true;
     server.serve(QStringLiteral("/WhitePages/ResultPage.asp"), silent);
-    f->web()->setTimeout(300);
+    f->setWebTimeout(300);
     QTest::mouseClick(f->btnInternet, Qt::LeftButton);
+    ASSERT_TRUE(finished());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("nije odgovorio"))) << messages[0].text.toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(rows(), 1);
 }
 
-TEST_P(Imenik, PrekiniStopsTheSearchAtOnceAndKeepsWhatWasStored)
+TEST_P(Imenik, WhileASearchWaitsTheWindowWorksAndPrekiniOrEscStopsItKeepingWhatWasStored)
 {
     server.serve(QStringLiteral("/WhitePages/ResultPage.asp"),
                  HttpPage::html(whitePage({{QStringLiteral("Jović, Ana"), QStringLiteral("021/2"), QStringLiteral("Futoška 1, Novi Sad")},
@@ -253,37 +257,63 @@ TEST_P(Imenik, PrekiniStopsTheSearchAtOnceAndKeepsWhatWasStored)
     silent.neverAnswer = true;
     server.serve(QStringLiteral("/WhitePages/t2"), silent);
     TfIEImenik *f = open();
-    f->web()->setTimeout(60000);
+    f->setWebTimeout(60000);
 
-    // While the second page is awaited the person presses "Prekini".
-    QString shownWhileWaiting;
-    bool pressed = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto *dlg = f->findChild<QProgressDialog *>(QStringLiteral("dlgPretraga"));
-        if (pressed || server.requests().size() < 2 || !dlg || !dlg->isVisible())
-            return;
-        auto *stop = dlg->findChild<QPushButton *>(QStringLiteral("btnPrekini"));
-        ASSERT_TRUE(stop);
-        shownWhileWaiting = dlg->labelText() + QLatin1Char('|') + stop->text();
-        pressed = true;
-        QTest::mouseClick(stop, Qt::LeftButton);
-    });
-    watch.start(20);
-    QElapsedTimer clock;
-    clock.start();
+    // The stop by the button, then by Esc: neither closes the window.
+    for (const bool byEsc : {false, true}) {
+        SCOPED_TRACE(byEsc ? "Esc" : "Prekini");
+        server.clearRequests();
+        QTest::mouseClick(f->btnInternet, Qt::LeftButton);
+        ASSERT_TRUE(f->backgroundWork()->running());
+        auto *stop = f->frmMain->sbGrid->findChild<QPushButton *>(QStringLiteral("btnPrekini"));
+        auto *said = f->frmMain->sbGrid->findChild<QLabel *>(QStringLiteral("lblRadSeObavlja"));
+        ASSERT_TRUE(stop && said);
+        // The second page is awaited: the status bar tells how far it got.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() >= 2; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return said->text().contains(QStringLiteral("1 od 5")); }, 5000));
+        EXPECT_EQ(said->text(), QStringLiteral("Pretraga po Internetu: pročitano strana 1 od 5"));
+        EXPECT_TRUE(stop->isVisible());
+        EXPECT_FALSE(f->btnInternet->isEnabled()) << "one search at a time";
+        // Meanwhile the window takes keys: typing narrows what is stored already.
+        f->edtIme->setFocus();
+        type(f->edtIme, QStringLiteral("iv"));
+        EXPECT_EQ(rows(), 1);
+        clearByKeys(f->edtIme);
+        EXPECT_EQ(rows(), 2);
+
+        QElapsedTimer clock;
+        clock.start();
+        if (byEsc) {
+            f->frmMain->dbGrid->setFocus();
+            QTest::keyClick(f->frmMain->dbGrid, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(stop, Qt::LeftButton);
+        }
+        ASSERT_TRUE(finished());
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(stop->isVisible());
+        EXPECT_TRUE(f->btnInternet->isEnabled());
+        EXPECT_EQ(rows(), 2);
+        EXPECT_EQ(server.requests().size(), 2);
+        // A stop is no failure.
+        EXPECT_TRUE(messages.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_P(Imenik, ARefusedConnectionIsToldInSerbianWithTheLibrarysWordsBelow)
+{
+    IniFile ini(SettingsFile());
+    ini.setValue(QStringLiteral("Internet"), QStringLiteral("Imenik"),
+                 QStringLiteral("http://127.0.0.1:%1/WhitePages/").arg(HttpFixture::refusedPort()));
+    ini.save();
+    TfIEImenik *f = open();
     QTest::mouseClick(f->btnInternet, Qt::LeftButton);
-    watch.stop();
-    EXPECT_TRUE(pressed);
-    EXPECT_LT(clock.elapsed(), 20000);
-    EXPECT_EQ(shownWhileWaiting, QStringLiteral("Pročitano strana: 1 od 5|Prekini"));
-    EXPECT_EQ(rows(), 2);
-    EXPECT_EQ(server.requests().size(), 2);
-    // A stop is no failure.
-    EXPECT_TRUE(messages.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    auto *dlg = f->findChild<QProgressDialog *>(QStringLiteral("dlgPretraga"));
-    EXPECT_TRUE(!dlg || !dlg->isVisible());
+    ASSERT_TRUE(finished());
+    ASSERT_EQ(messages.size(), 1);
+    const QString text = messages[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("nije uspela: server odbija vezu.\n("))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << text.toStdString();
 }
 
 TEST_P(Imenik, TheMapButtonHandsTheStreetsMapToTheBrowser)
@@ -296,6 +326,7 @@ TEST_P(Imenik, TheMapButtonHandsTheStreetsMapToTheBrowser)
 
     ASSERT_TRUE(ds->locate(QStringLiteral("Prezime"), QStringLiteral("ILIĆ")));
     QTest::mouseClick(f->btnMapa, Qt::LeftButton);
+    ASSERT_TRUE(finished());
     ASSERT_EQ(browser.opened.size(), 1);
     EXPECT_EQ(browser.opened[0], QUrl(server.base() + QStringLiteral("/s/mapa.asp?id=77")));
     ASSERT_EQ(server.requests().size(), 1);
@@ -304,6 +335,7 @@ TEST_P(Imenik, TheMapButtonHandsTheStreetsMapToTheBrowser)
 
     ASSERT_TRUE(ds->locate(QStringLiteral("Prezime"), QStringLiteral("JOVIĆ")));
     QTest::mouseClick(f->btnMapa, Qt::LeftButton);
+    ASSERT_TRUE(finished());
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Pretraga je moguća samo za Beograd ili Novi Sad")});
     EXPECT_EQ(messages[0].type, MsgDlgType::Information);
 
@@ -312,6 +344,7 @@ TEST_P(Imenik, TheMapButtonHandsTheStreetsMapToTheBrowser)
                  HttpPage::html("<html>Nije pronadjena ni jedna adresa odnosno objekat</html>", "utf-8"));
     ASSERT_TRUE(ds->locate(QStringLiteral("Prezime"), QStringLiteral("PETROVIĆ")));
     QTest::mouseClick(f->btnMapa, Qt::LeftButton);
+    ASSERT_TRUE(finished());
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Nije nađena nijedna adresa")});
     EXPECT_EQ(browser.opened.size(), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

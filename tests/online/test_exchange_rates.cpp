@@ -233,7 +233,7 @@ TEST_P(ExchangeRates, EveryFailureNamesWhatFailedAndStoresNothingButTheGroupsOfA
          [](HttpFixture &, InternetSettings &st) {
              st.exchangeRateHost = QStringLiteral("http://127.0.0.1:%1").arg(HttpFixture::refusedPort());
          },
-         ExchangeRateUpdate::Unreachable, kUnreachable, 0, "nije uspela"},
+         ExchangeRateUpdate::Unreachable, kUnreachable, 0, "nije uspela: server odbija vezu.\n("},
         {"a server that never answers",
          [](HttpFixture &s, InternetSettings &) {
              HttpPage p;
