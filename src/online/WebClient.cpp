@@ -14,8 +14,8 @@
 #include <cstring>
 #include <memory>
 
-WebError::WebError(Kind kind, const QString &message, int status)
-    : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_status(status)
+WebError::WebError(Kind kind, const QString &message, int status, const QByteArray &body)
+    : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_status(status), m_body(body)
 {
 }
 
@@ -154,7 +154,7 @@ WebReply WebClient::run(const QUrl &url, const QByteArray *contentType, const QB
                            .arg(where)
                            .arg(status)
                            .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()),
-                       status);
+                       status, reply->read(m_maxBody));
     // A status came, then the connection broke before the whole body.
     if (reply->error() != QNetworkReply::NoError && status > 0)
         throw WebError(WebError::Interrupted, QStringLiteral("Veza sa serverom %1 je prekinuta pre kraja odgovora.\n(%2)")

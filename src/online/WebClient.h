@@ -25,15 +25,18 @@ public:
         Cancelled,    // the caller stopped it (abort())
         Other
     };
-    WebError(Kind kind, const QString &message, int status = 0);
+    WebError(Kind kind, const QString &message, int status = 0, const QByteArray &body = QByteArray());
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }
     int status() const { return m_status; }
+    // What an error answer (HttpStatus) said, within the body limit.
+    QByteArray body() const { return m_body; }
 
 private:
     Kind m_kind;
     QString m_message;
     int m_status;
+    QByteArray m_body;
 };
 
 // An answer of status 2xx, its body decoded by the charset it declares (CP1250

@@ -5,16 +5,19 @@
 #include "data/ConnectionString.h"
 #include "data/DatabaseSetup.h"
 #include "data/DbError.h"
+#include "data/EInvoice.h"
 #include "data/Global.h"
 #include "data/Paths.h"
 #include "data/Procedures.h"
 #include "online/ExchangeRates.h"
 #include "online/InternetSettings.h"
+#include "online/Sef.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 #include <iostream>
 #include <string>
 #ifdef Q_OS_UNIX
@@ -38,7 +41,14 @@ int usage(QTextStream &err)
            "  sifra, naziv i kurs, razdvojeni tabulatorom. Adresu liste cita iz odeljka [Internet]\n"
            "  datoteke podesavanja koju koristi i program (Vendrolis.ini: pored programa koji se\n"
            "  pokrece iz svog foldera, a za instaliran program ~/.config/vendrolis/Vendrolis.ini)\n"
-           "  ili iz --ini datoteke.\n";
+           "  ili iz --ini datoteke.\n"
+           "          vendrolis-db efaktura \"<connection string>\" <Oznaka> <Broj> [--posalji [--zahtev <id>]] [--ini <datoteka>]\n"
+           "          vendrolis-db efaktura-status <id fakture na SEF-u> [--ini <datoteka>]\n"
+           "efaktura ispisuje fakturu kao e-fakturu (UBL 2.1, srpski profil); sa --posalji je šalje na SEF\n"
+           "  i ispisuje brojeve koje joj je SEF dao. Adresu SEF-a i API ključ čita iz odeljka [SEF]\n"
+           "  (Adresa, ApiKey) iste datoteke podešavanja. Kad se odgovor SEF-a izgubi, slanje sa istim\n"
+           "  --zahtev ne pravi drugu fakturu.\n"
+           "efaktura-status ispisuje status fakture na SEF-u.\n";
     err.flush();
     return 2;
 }
@@ -192,6 +202,76 @@ int exchangeRates(const QStringList &args, QTextStream &out, QTextStream &err)
     return 1;
 }
 
+// A whole number given on the command line.
+std::optional<int> number(const QString &text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+int eInvoice(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString ini = Paths::settingsFile();
+    QString requestId;
+    bool send = false;
+    QStringList positional;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--posalji"))
+            send = true;
+        else if (a == QLatin1String("--ini") && i + 1 < args.size())
+            ini = args[++i];
+        else if (a == QLatin1String("--zahtev") && i + 1 < args.size())
+            requestId = args[++i];
+        else if (a.startsWith(QLatin1String("--")))
+            return usage(err);
+        else
+            positional << a;
+    }
+    if (positional.size() != 3 || (!requestId.isEmpty() && !send))
+        return usage(err);
+    const std::optional<int> oznaka = number(positional[1]), broj = number(positional[2]);
+    if (!oznaka || !broj) {
+        err << "Greška: oznaka i broj fakture su celi brojevi, a ne \"" << positional[1] << "\" i \"" << positional[2] << "\".\n";
+        return 2;
+    }
+    Connection c;
+    c.open(positional[0]);
+    const QByteArray xml = EInvoice::xmlFor(c, *oznaka, *broj);
+    if (!send) {
+        out.flush();
+        std::fwrite(xml.constData(), 1, size_t(xml.size()), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    SefClient sef(SefSettings::fromFile(ini));
+    const SefIds ids = sef.upload(xml, requestId);
+    out << "Zahtev: " << ids.requestId << "\n"
+        << "InvoiceId: " << ids.invoiceId << "\n"
+        << "PurchaseInvoiceId: " << ids.purchaseInvoiceId << "\n"
+        << "SalesInvoiceId: " << ids.salesInvoiceId << "\n";
+    return 0;
+}
+
+int eInvoiceStatus(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString ini = Paths::settingsFile(), id;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--ini") && i + 1 < args.size())
+            ini = args[++i];
+        else if (args[i].startsWith(QLatin1String("--")) || !id.isEmpty())
+            return usage(err);
+        else
+            id = args[i];
+    }
+    if (id.isEmpty())
+        return usage(err);
+    SefClient sef(SefSettings::fromFile(ini));
+    out << sef.status(id) << "\n";
+    return 0;
+}
+
 // Asks on the terminal without echoing what is typed; empty without a terminal.
 QString askPassword(const QString &prompt)
 {
@@ -275,6 +355,16 @@ int main(int argc, char **argv)
             return call(args, out, err);
         if (command == QLatin1String("kursna-lista"))
             return exchangeRates(args, out, err);
+        if (command == QLatin1String("efaktura"))
+            return eInvoice(args, out, err);
+        if (command == QLatin1String("efaktura-status"))
+            return eInvoiceStatus(args, out, err);
+    } catch (const EInvoice::Error &e) {
+        err << "Greška: " << e.message() << "\n";
+        return 1;
+    } catch (const SefError &e) {
+        err << "Greška: " << e.message() << "\n";
+        return 1;
     } catch (const DbError &e) {
         err << "Greška: " << e.message() << "\n";
         return 1;

@@ -142,8 +142,13 @@ QString HttpFixture::base() const
 
 void HttpFixture::serve(const QString &pathOrPathAndQuery, const HttpPage &page)
 {
+    serveInTurn(pathOrPathAndQuery, {page});
+}
+
+void HttpFixture::serveInTurn(const QString &pathOrPathAndQuery, const QList<HttpPage> &pages)
+{
     QMutexLocker lock(&m_mutex);
-    m_pages.insert(pathOrPathAndQuery, page);
+    m_pages.insert(pathOrPathAndQuery, pages);
 }
 
 QList<SeenRequest> HttpFixture::requests() const
@@ -164,9 +169,14 @@ bool HttpFixture::pageFor(const QString &path, const QString &pathAndQuery, Http
     auto it = m_pages.constFind(pathAndQuery);
     if (it == m_pages.constEnd())
         it = m_pages.constFind(path);
-    if (it == m_pages.constEnd())
+    if (it == m_pages.constEnd() || it->isEmpty())
         return false;
-    *out = it.value();
+    *out = it->first();
+    // The next request gets the next page; the last one stays.
+    if (it->size() > 1) {
+        const QString key = it.key();
+        m_pages[key].removeFirst();
+    }
     return true;
 }
 

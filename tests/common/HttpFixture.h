@@ -43,6 +43,8 @@ public:
     QString base() const; // "http://127.0.0.1:port"
     // The page for a path with its query, or for a path whatever the query; others get 404.
     void serve(const QString &pathOrPathAndQuery, const HttpPage &page);
+    // The pages in turn, one a request; the last answers every request after it.
+    void serveInTurn(const QString &pathOrPathAndQuery, const QList<HttpPage> &pages);
     QList<SeenRequest> requests() const;
     void clearRequests();
 
@@ -61,6 +63,6 @@ private:
     Server *m_server = nullptr;
     quint16 m_port = 0;
     mutable QMutex m_mutex;
-    QHash<QString, HttpPage> m_pages;
+    mutable QHash<QString, QList<HttpPage>> m_pages;
     QList<SeenRequest> m_requests;
 };

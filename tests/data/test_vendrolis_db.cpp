@@ -2,9 +2,12 @@
 // databases the login offers.
 #include "DocumentFixture.h"
 #include "common/TestDatabase.h"
+#include "common/ToolRun.h"
+#include "common/UblCheck.h"
 #include "data/ConnectionString.h"
 #include "data/DatabaseSetup.h"
 #include "data/DbError.h"
+#include "data/EInvoice.h"
 #include "data/Schema.h"
 
 #include <QCoreApplication>
@@ -23,29 +26,6 @@
 #include <QThread>
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-ToolRun tool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VENDROLIS_BIN_DIR "/vendrolis-db"), args);
-    ToolRun r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << "vendrolis-db did not finish: " << p.errorString().toStdString();
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 // The tables the schema declares, read from the schema itself.
 QStringList schemaTables()
@@ -322,6 +302,52 @@ TEST_P(VendrolisDbCallTest, AnUnknownNameOrParameterIsAnErrorOnStandardError)
                             QStringLiteral("FaktLista"), QStringLiteral("@TipPosla=1")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+// The e-invoice of an invoice on standard output, exactly what the program
+// builds; every failure on standard error with nothing on standard output.
+TEST_P(VendrolisDbCallTest, EfakturaWritesTheInvoiceAsXmlOrSaysWhatIsWrong)
+{
+    conn().exec(QStringLiteral("UPDATE _regi SET regName = 'Moja firma d.o.o.', regAdresa = 'Bulevar oslobođenja 1', "
+                               "regMesto = 'Novi Sad', regPTT = '21000', regPib = '101234567', regMaticni = '08123456', "
+                               "regBanka = 'Banka Primer a.d., 160-123456-78'"));
+    const QString cs = db().connectionString();
+    ToolRun r = tool({QStringLiteral("efaktura"), cs, QStringLiteral("2"), QStringLiteral("1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString::fromUtf8(EInvoice::xmlFor(conn(), 2, 1)));
+    EXPECT_EQ(Ubl::problems(r.out.toUtf8()), QStringList());
+    const auto root = Ubl::parse(r.out.toUtf8());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->textAt(QStringLiteral("ID")), QStringLiteral("R-15"));
+    EXPECT_EQ(root->textAt(QStringLiteral("LegalMonetaryTotal/PayableAmount")), QStringLiteral("688.38"));
+
+    const struct {
+        QStringList args;
+        int exit;
+        const char *says;
+    } cases[] = {
+        {{QStringLiteral("2"), QStringLiteral("99")}, 1, "Greška: Faktura 2/99 ne postoji."},
+        {{QStringLiteral("2"), QStringLiteral("2")}, 1, "Greška: Faktura R-16 (2/2) ne može u e-fakturu; nedostaje: stavke fakture."},
+        {{QStringLiteral("dva"), QStringLiteral("1")}, 2, "oznaka i broj fakture su celi brojevi"},
+        {{QStringLiteral("2")}, 2, "Upotreba:"},
+        {{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("--zahtev"), QStringLiteral("x")}, 2, "Upotreba:"},
+        {{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("--sve")}, 2, "Upotreba:"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        r = tool(QStringList{QStringLiteral("efaktura"), cs} + c.args);
+        EXPECT_EQ(r.exitCode, c.exit);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+    }
+
+    // The company's own data missing: the message names each gap.
+    conn().exec(QStringLiteral("UPDATE _regi SET regPib = NULL, regMaticni = ''"));
+    r = tool({QStringLiteral("efaktura"), cs, QStringLiteral("2"), QStringLiteral("1")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(QStringLiteral("nedostaje: PIB firme, matični broj firme."))) << r.err.toStdString();
 }
 
 VENDROLIS_BOTH_ENGINES(VendrolisDbCallTest);

@@ -2,6 +2,7 @@
 // pages of the list's shape, stored on both engines; and vendrolis-db kursna-lista.
 #include "common/HttpFixture.h"
 #include "common/TestDatabase.h"
+#include "common/ToolRun.h"
 #include "common/ScopedEnv.h"
 #include "data/IniFile.h"
 #include "data/Paths.h"
@@ -353,30 +354,6 @@ TEST_P(ExchangeRates, TheAddressesComeFromTheSettingsFile)
     ASSERT_EQ(UpdateExchangeRates(db().connectionString(), s, 5000).outcome, ExchangeRateUpdate::Stored);
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(server.requests()[0].body.endsWith("&clientIP=192.0.2.7"));
-}
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-ToolRun tool(const QStringList &args, const QString &program = QStringLiteral(VENDROLIS_BIN_DIR "/vendrolis-db"),
-             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    ToolRun r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "vendrolis-db did not finish";
-        return r;
-    }
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
 }
 
 TEST_P(ExchangeRates, TheCommandLineToolStoresTodaysListAndSaysWhatFailed)
