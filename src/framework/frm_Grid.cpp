@@ -321,8 +321,11 @@ QString TfrmGrid::panelText(int i) const
 
 void TfrmGrid::setPanelText(int i, const QString &t)
 {
-    if (i >= 0 && i < panels.size())
+    if (i >= 0 && i < panels.size()) {
         panels[i]->setText(t);
+        // A narrow panel cuts a long text; the whole of it shows on hovering.
+        panels[i]->setToolTip(t);
+    }
 }
 
 void TfrmGrid::SetRecNoBar()
