@@ -2,6 +2,7 @@
 
 #include "DatabaseSetup.h"
 #include "DbError.h"
+#include "SchemaUpgrade.h"
 #include "data/Global.h"
 
 TdmPodaci *dmPodaci = nullptr;
@@ -44,6 +45,11 @@ void TcDataModule::DataModuleCreate()
     acConnect.close();
     acConnect.setCommandTimeout(Connection::DefaultCommandTimeout);
     acConnect.open(LoginConnectionString);
+    try {
+        SchemaUpgrade::upgrade(acConnect);
+    } catch (const DbError &) {
+        // A login that may not change tables works on as the database is.
+    }
     DatabaseSetup::addMissingIndexes(acConnect);
     SharedConnection = &acConnect;
     for (Dataset *d : findChildren<Dataset *>(QString(), Qt::FindDirectChildrenOnly)) {

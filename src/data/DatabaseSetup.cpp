@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "DemoData.h"
 #include "Schema.h"
+#include "SchemaUpgrade.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,7 @@ void createSchema(Connection &c)
     Transaction t(c);
     c.execScript(SchemaNames::schemaScript(c.engine() == Engine::PostgreSQL));
     c.execScript(SchemaNames::baseRowsScript());
+    SchemaUpgrade::upgrade(c);
     t.commit();
     c.schema().invalidate();
 }

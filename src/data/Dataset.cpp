@@ -5,8 +5,10 @@
 #include "FieldCheck.h"
 #include "Format.h"
 #include "Schema.h"
+#include "SchemaUpgrade.h"
 
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
@@ -378,6 +380,9 @@ void Dataset::load(const QList<ColumnEquals> &narrow)
 {
     RowStore rs;
     fetch(rs, m_conditions + narrow);
+    m_versioned = takeVersions(rs, m_versions);
+    if (!m_versioned)
+        m_versions.clear();
     m_store = std::move(rs);
     ++m_loadSerial;
     m_dataColumns = m_store.columnCount();
@@ -427,6 +432,7 @@ void Dataset::close()
     }
     m_store.clear();
     m_deleted.clear();
+    m_versions.clear();
     m_sorted.clear();
     m_view.clear();
     m_pos = -1;
@@ -1271,8 +1277,17 @@ void Dataset::post()
         returning << m_store.info(c).baseColumn;
         types.insert(m_store.info(c).baseColumn, m_store.info(c).type);
     }
+    // A write sets the row's new version itself, so it knows it without reading again.
+    const QString version = QString::fromLatin1(SchemaUpgrade::RowVersionColumn);
+    const bool versionWritten = tableHasVersion(table);
+    const qint64 newVersion = qint64(QRandomGenerator::global()->generate64() >> 1) + 1;
+    if (versionWritten) {
+        returning << version;
+        types.insert(version, TypeInfo{FieldType::LargeInt});
+    }
     const QString ret = returning.isEmpty() ? QString() : QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
     RowStore back;
+    auto versionBack = [&] { return back.rowCount() > 0 && versionWritten ? back.integer(0, int(cols.size())) : 0; };
 
     if (m_state == DatasetState::Insert) {
         QStringList names, marks;
@@ -1284,6 +1299,11 @@ void Dataset::post()
             names << m_store.info(c).baseColumn;
             marks << QLatin1Char(':') + p;
             params.insert(p, valueForWrite(c, m_buffer.value(0, c)));
+        }
+        if (versionWritten) {
+            names << version;
+            marks << QStringLiteral(":vnd_version");
+            params.insert(QStringLiteral("vnd_version"), newVersion);
         }
         const QString sql = names.isEmpty()
                                 ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
@@ -1297,6 +1317,8 @@ void Dataset::post()
             for (size_t j = 0; j < cols.size(); ++j)
                 m_store.setValue(r, cols[j], back.value(0, int(j)));
         m_deleted.push_back(0);
+        if (m_versioned)
+            m_versions.push_back(versionBack());
         computeCalculated(r);
         m_sorted.push_back(r);
         const bool visible = !m_filtered || rowPasses(r);
@@ -1329,18 +1351,27 @@ void Dataset::post()
     }
     if (!sets.isEmpty()) {
         where = storedKeyCondition(table, r, params);
+        if (versionWritten) {
+            sets << QStringLiteral("%1 = :vnd_version").arg(version);
+            params.insert(QStringLiteral("vnd_version"), newVersion);
+        }
+        if (m_versioned) {
+            where << QStringLiteral("%1 = :vnd_read_version").arg(version);
+            params.insert(QStringLiteral("vnd_read_version"), m_versions[size_t(r)]);
+        }
         m_connection->exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")))
                                + ret,
                            params, &back, &types);
         if (back.rowCount() == 0)
-            throw DbError(DbError::Other,
-                          QStringLiteral("Zapis za izmenu nije pronađen; možda ga je drugi korisnik izmenio ili obrisao."));
+            rowChangedElsewhere(r);
         for (int c = 0; c < m_dataColumns; ++c)
             if (m_modified[size_t(c)])
                 m_store.setValue(r, c, m_buffer.value(0, c));
         for (size_t j = 0; j < cols.size(); ++j)
             m_store.setValue(r, cols[j], back.value(0, int(j)));
+        if (m_versioned)
+            m_versions[size_t(r)] = versionBack();
         computeCalculated(r);
     }
     m_state = DatasetState::Browse;
@@ -1377,6 +1408,52 @@ QStringList Dataset::storedKeyCondition(const QString &table, int storageRow, QV
     return where;
 }
 
+bool Dataset::takeVersions(RowStore &rows, std::vector<qint64> &versions) const
+{
+    QString table = m_baseTable;
+    for (int c = 0; c < rows.columnCount() && table.isEmpty(); ++c)
+        table = rows.info(c).baseTable;
+    bool found = false;
+    for (int c = rows.columnCount() - 1; c >= 0; --c) {
+        const ColumnInfo &ci = rows.info(c);
+        // A column of a grouped list may come without its origin: its name tells then.
+        const QString column = ci.baseColumn.isEmpty() ? ci.name : ci.baseColumn;
+        if (column.compare(QLatin1String(SchemaUpgrade::RowVersionColumn), Qt::CaseInsensitive) != 0)
+            continue;
+        if (!found && (ci.baseTable.isEmpty() || ci.baseTable.compare(table, Qt::CaseInsensitive) == 0)) {
+            found = true;
+            versions.assign(size_t(rows.rowCount()), 0);
+            for (int r = 0; r < rows.rowCount(); ++r)
+                versions[size_t(r)] = rows.isNull(r, c) ? 0 : rows.integer(r, c);
+        }
+        rows.removeColumn(c);
+    }
+    return found;
+}
+
+bool Dataset::tableHasVersion(const QString &table) const
+{
+    return m_connection->schema().hasRowVersion(table);
+}
+
+void Dataset::rowChangedElsewhere(int storageRow)
+{
+    QVariantList key;
+    try {
+        key = valuesOf(keyColumns(rowKey()), storageRow);
+    } catch (const DbError &) {
+    }
+    cancel();
+    if (!key.isEmpty()) {
+        try {
+            refreshRow(key);
+        } catch (const DbError &) {
+            // The message matters more than the refresh: F5 reads it all.
+        }
+    }
+    throw DbError(DbError::RowChanged, DbError::rowChangedText());
+}
+
 void Dataset::deleteRecord()
 {
     checkActive();
@@ -1394,9 +1471,14 @@ void Dataset::deleteRecord()
     const QString table = SqlText::checkedIdentifier(baseTable());
     const int r = currentStorageRow();
     QVariantMap params;
-    const QStringList where = storedKeyCondition(table, r, params);
-    // A row another user deleted already is simply gone here too.
-    m_connection->exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" AND "))), params);
+    QStringList where = storedKeyCondition(table, r, params);
+    // Only the row this desktop read: not one changed since, nor a new one that took its key.
+    if (m_versioned) {
+        where << QStringLiteral("%1 = :vnd_read_version").arg(QString::fromLatin1(SchemaUpgrade::RowVersionColumn));
+        params.insert(QStringLiteral("vnd_read_version"), m_versions[size_t(r)]);
+    }
+    if (m_connection->exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" AND "))), params) == 0)
+        rowChangedElsewhere(r);
     m_deleted[size_t(r)] = 1;
     m_sorted.erase(std::find(m_sorted.begin(), m_sorted.end(), r));
     const int oldPos = m_pos;
@@ -1546,6 +1628,7 @@ void Dataset::clearRows()
 {
     m_store.clear();
     m_deleted.clear();
+    m_versions.clear();
     m_sorted.clear();
     m_view.clear();
     m_pos = -1;
@@ -1783,6 +1866,8 @@ RowRefresh Dataset::refreshRow(const QVariantList &keyValues)
 
     RowStore fresh;
     fetch(fresh, m_conditions + narrow);
+    std::vector<qint64> freshVersion;
+    const bool gotVersion = takeVersions(fresh, freshVersion);
     if (fresh.rowCount() > 1)
         throw DbError(DbError::Other, QStringLiteral("%1: polja %2 ne određuju jedan slog").arg(objectName(), fields.join(QLatin1Char(';'))));
     if (fresh.rowCount() == 1 && fresh.columnCount() != m_dataColumns)
@@ -1841,11 +1926,15 @@ RowRefresh Dataset::refreshRow(const QVariantList &keyValues)
     if (isNew) {
         r = m_store.appendRow();
         m_deleted.push_back(0);
+        if (m_versioned)
+            m_versions.push_back(0);
     } else {
         m_sorted.erase(std::find(m_sorted.begin(), m_sorted.end(), r));
     }
     for (int c = 0; c < m_dataColumns; ++c)
         m_store.setValue(r, c, row.value(0, c));
+    if (m_versioned)
+        m_versions[size_t(r)] = gotVersion ? freshVersion.front() : 0;
     computeCalculatedRow(r);
     const auto less = [this](int a, int b) { return rowLess(a, b); };
     m_sorted.insert(std::lower_bound(m_sorted.begin(), m_sorted.end(), r, less), r);

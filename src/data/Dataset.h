@@ -347,6 +347,12 @@ private:
     bool writableColumn(int col, const QString &table) const;
     // "Key = :k0 AND …" for a row's stored key; the values go into `params`.
     QStringList storedKeyCondition(const QString &table, int storageRow, QVariantMap &params) const;
+    // Takes every row version column out of `rows`; true, with the versions, when
+    // the base table's was among them.
+    bool takeVersions(RowStore &rows, std::vector<qint64> &versions) const;
+    bool tableHasVersion(const QString &table) const;
+    // The row is not what this desktop read: show it as it is now and say so.
+    [[noreturn]] void rowChangedElsewhere(int storageRow);
 
     QString m_sql;
     QVariantMap m_params;
@@ -372,6 +378,10 @@ private:
 
     RowStore m_store;
     std::vector<quint8> m_deleted;
+    // Each stored row's version, when the statement read the base table's
+    // (updates and deletes then change the row only if it is still that version).
+    std::vector<qint64> m_versions;
+    bool m_versioned = false;
     std::vector<int> m_sorted; // live storage rows in sort order
     std::vector<int> m_view;   // m_sorted after the filter
     std::vector<std::unique_ptr<Field>> m_fields;

@@ -14,6 +14,8 @@ QString DbError::kindName(Kind k)
     case ConnectionFailed: return QStringLiteral("ConnectionFailed");
     case ConnectionLost: return QStringLiteral("ConnectionLost");
     case Timeout: return QStringLiteral("Timeout");
+    case RowChanged: return QStringLiteral("RowChanged");
+    case DiskFull: return QStringLiteral("DiskFull");
     case Other: break;
     }
     return QStringLiteral("Other");
@@ -22,4 +24,22 @@ QString DbError::kindName(Kind k)
 QString DbError::refusedDeleteText(const QString &engineText)
 {
     return QStringLiteral("DELETE odbijen: podatak koriste drugi slogovi (%1)").arg(engineText);
+}
+
+QString DbError::rowChangedText()
+{
+    return QStringLiteral("Podatak je u međuvremenu izmenio ili obrisao drugi korisnik.");
+}
+
+QString DbError::diskFullText()
+{
+    return QStringLiteral("Na disku nema dovoljno prostora za upis; ništa nije snimljeno. Oslobodite prostor i pokušajte ponovo.");
+}
+
+DbError &DbError::withColumns(const QStringList &columns)
+{
+    m_columns.clear();
+    for (const QString &c : columns)
+        m_columns << c.trimmed().toLower();
+    return *this;
 }

@@ -311,13 +311,13 @@ void registerLists()
         QStringLiteral("FaktLista"),
         QStringLiteral(
             "SELECT g.Oznaka, g.Broj, g.Partner, g.IntDok, g.KontaktOsoba, g.Odeljenje, g.DatFakture, g.DatValute, g.Napomena, "
-            "g.Magacin, g.TipPosla, g.Radnik, "
+            "g.Magacin, g.TipPosla, g.Radnik, g.RowVer, "
             "p.Naziv AS NazivPartnera, m.Naziv AS NazivMagacina, r.Naziv AS NazivRadnika, "
             "g.SumCena, g.SumKolicina, g.SumVrednost, g.SumRabat, g.SumOsnovica, %1 AS SumUplate, g.SumaHRabatVr, "
             "g.SumOsnovica - g.OsnovicaBezLota - g.SumNabavno AS SumMarza, g.SumOsnovica + g.SumPDV AS SumUkupno, "
             "COALESCE(g.SumOsnovica + g.SumPDV, 0) - %1 AS SumDug "
             "FROM (SELECT f.Oznaka, f.Broj, f.Partner, f.IntDok, f.KontaktOsoba, f.Odeljenje, f.DatFakture, f.DatValute, "
-            "             f.Napomena, f.Magacin, f.TipPosla, f.Radnik, "
+            "             f.Napomena, f.Magacin, f.TipPosla, f.Radnik, f.RowVer, "
             "             AVG(s.Cena) AS SumCena, SUM(s.Kolicina) AS SumKolicina, SUM(s.Kolicina * s.Cena) AS SumVrednost, "
             "             SUM(s.Rabat) AS SumRabat, "
             "             divide(SUM(s.Cena * s.Kolicina * s.HRabat), 100) AS SumaHRabatVr, "

@@ -83,6 +83,8 @@ DbError::Kind kindFromSqlState(const QString &state, bool isDelete)
         return DbError::DuplicateKey;
     if (state.startsWith(QLatin1String("23")) || state == QLatin1String("22001"))
         return DbError::ConstraintFailed;
+    if (state == QLatin1String("53100"))
+        return DbError::DiskFull;
     if (state == QLatin1String("57014"))
         return DbError::Timeout;
     if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
@@ -162,7 +164,7 @@ void PgStatement::readRows(const pg_result *res, RowStore &out) const
 int PgStatement::finish(RowStore *out, const QHash<QString, TypeInfo> *types)
 {
     int affected = 0, rows = 0;
-    QString errState, errText;
+    QString errState, errText, errDetail;
     while (PGresult *res = PQgetResult(m_pg)) {
         const ExecStatusType status = PQresultStatus(res);
         if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
@@ -181,6 +183,8 @@ int PgStatement::finish(RowStore *out, const QHash<QString, TypeInfo> *types)
             const char *st = PQresultErrorField(res, PG_DIAG_SQLSTATE);
             errState = st ? QString::fromLatin1(st) : QStringLiteral("XX000");
             errText = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+            const char *detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL);
+            errDetail = detail ? QString::fromUtf8(detail) : QString();
             if (errText.startsWith(QLatin1String("ERROR:")))
                 errText = errText.mid(6).trimmed();
         }
@@ -197,6 +201,17 @@ int PgStatement::finish(RowStore *out, const QHash<QString, TypeInfo> *types)
         const DbError::Kind kind = lost ? DbError::ConnectionLost : kindFromSqlState(errState, SqlText::isDeleteStatement(m_sql));
         if (kind == DbError::RefusedDelete)
             throw DbError(kind, DbError::refusedDeleteText(errText), m_sql);
+        if (kind == DbError::DiskFull)
+            throw DbError(kind, DbError::diskFullText() + QStringLiteral(" (%1)").arg(errText), m_sql);
+        if (kind == DbError::DuplicateKey) {
+            // DETAIL: Key (oznaka, intdok)=(2, A-1) already exists.
+            QStringList columns;
+            const int open = errDetail.indexOf(QLatin1Char('('));
+            const int close = errDetail.indexOf(QLatin1String(")="));
+            if (open >= 0 && close > open)
+                columns = errDetail.mid(open + 1, close - open - 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            throw DbError(kind, errText, m_sql).withColumns(columns);
+        }
         throw DbError(kind, errText.isEmpty() ? QStringLiteral("Greška servera (%1)").arg(errState) : errText, m_sql);
     }
     return out ? rows : affected;

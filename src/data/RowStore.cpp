@@ -101,6 +101,11 @@ int RowStore::addColumn(const ColumnInfo &info)
     return int(m_cols.size()) - 1;
 }
 
+void RowStore::removeColumn(int col)
+{
+    m_cols.erase(m_cols.begin() + col);
+}
+
 void RowStore::reserve(int rows)
 {
     for (auto &c : m_cols) {

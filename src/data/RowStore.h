@@ -35,6 +35,7 @@ public:
 
     void clear(); // drops rows, keeps columns
     int addColumn(const ColumnInfo &info); // filled with nulls for the rows present
+    void removeColumn(int col);
     void reserve(int rows);
     int appendRow(); // all values null; returns its index
 

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "DbError.h"
+#include "SchemaUpgrade.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -68,6 +69,11 @@ const Dictionary &dictionary()
                     d.words.insert(col.toLower(), col);
             }
         }
+        // The row version the schema's upgrade gives every table.
+        const QString version = QString::fromLatin1(SchemaUpgrade::RowVersionColumn);
+        d.words.insert(version.toLower(), version);
+        for (auto &cols : d.columns)
+            cols.insert(version.toLower(), version);
         return d;
     }();
     return dict;
@@ -197,7 +203,21 @@ const QList<SchemaColumn> &Schema::columns(const QString &table)
             cols << c;
         }
     }
+    bool versioned = false;
+    for (qsizetype i = cols.size() - 1; i >= 0; --i) {
+        if (cols[i].name.compare(QLatin1String(SchemaUpgrade::RowVersionColumn), Qt::CaseInsensitive) == 0) {
+            versioned = true;
+            cols.removeAt(i);
+        }
+    }
+    m_versioned.insert(key, versioned);
     return m_cache.insert(key, cols).value();
+}
+
+bool Schema::hasRowVersion(const QString &table)
+{
+    columns(table);
+    return m_versioned.value(table.toLower());
 }
 
 const SchemaColumn *Schema::column(const QString &table, const QString &column)

@@ -41,14 +41,22 @@ public:
     bool tableExists(const QString &table);
     const QList<SchemaColumn> &columns(const QString &table);
     const SchemaColumn *column(const QString &table, const QString &column);
+    // The table keeps a row version (SchemaUpgrade), which columns() leaves out:
+    // it is the database's record of writes, not a column of the program.
+    bool hasRowVersion(const QString &table);
     QStringList primaryKey(const QString &table);
     // A value must come from the client: not nullable and without a default.
     bool isRequired(const QString &table, const QString &column);
-    void invalidate() { m_cache.clear(); }
+    void invalidate()
+    {
+        m_cache.clear();
+        m_versioned.clear();
+    }
 
 private:
     Connection &m_c;
     QHash<QString, QList<SchemaColumn>> m_cache; // key: table in lower case
+    QHash<QString, bool> m_versioned;            // the same key
 };
 
 void ensureDatabaseResources();

@@ -69,10 +69,23 @@ DbError sqliteError(sqlite3 *db, int rc, const QString &sql)
         kind = DbError::Timeout;
     else if (primary == SQLITE_NOTADB || primary == SQLITE_CANTOPEN || primary == SQLITE_CORRUPT)
         kind = DbError::ConnectionFailed;
+    else if (primary == SQLITE_FULL)
+        kind = DbError::DiskFull;
     else if (primary == SQLITE_IOERR)
         kind = DbError::ConnectionLost;
     if (kind == DbError::RefusedDelete)
         return DbError(kind, DbError::refusedDeleteText(msg), sql);
+    if (kind == DbError::DiskFull)
+        return DbError(kind, DbError::diskFullText() + QStringLiteral(" (%1)").arg(msg), sql);
+    if (kind == DbError::DuplicateKey) {
+        // "UNIQUE constraint failed: _Fakt.Oznaka, _Fakt.IntDok"
+        QStringList columns;
+        const int colon = msg.indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            for (const QString &part : msg.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                columns << part.section(QLatin1Char('.'), -1).trimmed();
+        return DbError(kind, msg, sql).withColumns(columns);
+    }
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         return DbError(kind, QStringLiteral("Baza je zauzeta: drugi korisnik upravo upisuje podatke. Pokušajte ponovo. (%1)").arg(msg), sql);
     return DbError(kind, msg, sql);

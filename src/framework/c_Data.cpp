@@ -7,6 +7,7 @@
 #include "YUDlg.h"
 #include "c_DataDialog.h"
 #include "data/Dataset.h"
+#include "data/DbError.h"
 #include "data/Global.h"
 #include "data/Paths.h"
 
@@ -470,7 +471,14 @@ void TcData::aDeleteExecute()
     if (YUMessageDlg(QStringLiteral("Obrisati podatak !!! "), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
         return;
     // Only the base table's row goes, also for a dataset built as a join.
-    ds->deleteRecord();
+    try {
+        ds->deleteRecord();
+    } catch (const DbError &e) {
+        if (e.kind() != DbError::RowChanged)
+            throw;
+        // Nothing was deleted; the list shows the row as it is now, or no more.
+        YUMessageDlg(e.message(), MsgDlgType::Warning, mbOK);
+    }
     rowWritten(f);
 }
 
@@ -494,6 +502,13 @@ void TcData::aExitExecute()
         return;
     }
     close();
+}
+
+void TcData::done(int r)
+{
+    if (m_work)
+        m_work->stop();
+    TcMain::done(r);
 }
 
 BackgroundWork *TcData::backgroundWork()

@@ -99,6 +99,8 @@ public:
     // The screen's work that waits on a server, shown in frmMain's status bar;
     // Esc stops it before it closes the window.
     BackgroundWork *backgroundWork();
+    // A window closed while its work runs stops the work.
+    void done(int r) override;
 
 protected:
     // Where a descendant puts a second grid (under frmMain); by default frmMain fills the window.

@@ -427,7 +427,16 @@ void TcDataDialog::aSaveExecute()
         return;
     normalise();
     // A numbered dialog may give the row another number as it posts (postRow).
-    postRow(*ds);
+    try {
+        postRow(*ds);
+    } catch (const DbError &e) {
+        if (e.kind() != DbError::RowChanged)
+            throw;
+        // The list shows the row as it is now (or no more); the change typed here is dropped.
+        YUMessageDlg(e.message(), MsgDlgType::Warning, mbOK);
+        reject();
+        return;
+    }
     // The saved row is read again by its key, with its joined and computed columns,
     // instead of the whole list (F5 reads everything). The key as the database
     // stored it: the posted row holds what the engine handed back.

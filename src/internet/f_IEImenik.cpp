@@ -231,7 +231,7 @@ void TfIEImenik::btnInternetClick()
             };
             *run = RunWhitePagesSearch(web, base, s, control);
         },
-        [this, run](std::exception_ptr failure, bool) {
+        [this, run](std::exception_ptr failure, bool stopped) {
             setWebEnabled(true);
             guarded(this, [&] {
                 // What was stored before a failure or a stop is shown too.
@@ -243,7 +243,7 @@ void TfIEImenik::btnInternetClick()
                 }
                 if (failure)
                     std::rethrow_exception(failure);
-                const QString summary = run->summary();
+                const QString summary = stopped ? QString() : run->summary();
                 if (!summary.isEmpty())
                     YUMessageDlg(summary, MsgDlgType::Warning, mbOK);
             });

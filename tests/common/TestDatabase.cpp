@@ -22,9 +22,11 @@ QString schemaTag()
     QCryptographicHash h(QCryptographicHash::Sha1);
     h.addData(SchemaNames::schemaScript(true).toUtf8());
     h.addData(SchemaNames::baseRowsScript().toUtf8());
-    QFile demo(QStringLiteral(VENDROLIS_SOURCE_DIR "/src/data/DemoData.cpp"));
-    if (demo.open(QIODevice::ReadOnly))
-        h.addData(demo.readAll());
+    for (const char *source : {"/src/data/DemoData.cpp", "/src/data/SchemaUpgrade.cpp"}) {
+        QFile f(QStringLiteral(VENDROLIS_SOURCE_DIR) + QString::fromLatin1(source));
+        if (f.open(QIODevice::ReadOnly))
+            h.addData(f.readAll());
+    }
     return QString::fromLatin1(h.result().toHex().left(10));
 }
 

@@ -61,7 +61,9 @@ QString dump(Connection &c)
         out += table + QLatin1Char('\n');
         for (int r = 0; r < rs.rowCount(); ++r) {
             for (int k = 0; k < rs.columnCount(); ++k)
-                out += rs.text(r, k) + QLatin1Char('|');
+                // A row's version tells one write from another, not what the row holds.
+                if (rs.info(k).name.compare(QLatin1String("RowVer"), Qt::CaseInsensitive) != 0)
+                    out += rs.text(r, k) + QLatin1Char('|');
             out += QLatin1Char('\n');
         }
     }

@@ -289,10 +289,12 @@ TEST(EngineColumnNamesTest, EveryColumnOfEveryTableIsSpeltAsTheSchemaDeclaresIt)
                     EXPECT_EQ(str(rs.info(c).baseTable), str(table)) << where;
                 }
                 EXPECT_EQ(str(names.join(QLatin1Char(','))), str(expected.join(QLatin1Char(',')))) << where;
-                // The schema reader spells them the same way.
+                // The schema reader spells them the same way; the row version it keeps apart.
                 QStringList schemaNames;
                 for (const SchemaColumn &sc : db->connection().schema().columns(table))
                     schemaNames << sc.name;
+                if (db->connection().schema().hasRowVersion(table))
+                    schemaNames << QStringLiteral("RowVer");
                 EXPECT_EQ(str(schemaNames.join(QLatin1Char(','))), str(expected.join(QLatin1Char(',')))) << where;
                 if (db == &pg && rs.rowCount() > 0)
                     ++filled;

@@ -281,10 +281,12 @@ TEST_P(MetadataTest, EveryTableAndColumnExistsWithItsPrimaryKey)
             }
         }
     }
-    // Nothing more than these (the schema files are kept equal).
+    // Nothing more than these (the schema files are kept equal) and the record of the schema's version.
     const QString countSql = GetParam() == TestEngine::SQLite
-                                 ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")
-                                 : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'public'");
+                                 ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+                                                  "AND name <> '_VerzijaSeme'")
+                                 : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'public' "
+                                                  "AND table_name <> '_verzijaseme'");
     EXPECT_EQ(conn().scalar(countSql).toInt(), int(std::size(Tables)));
 }
 
