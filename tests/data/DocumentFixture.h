@@ -70,4 +70,13 @@ inline void fillDocumentFixture(Connection &c)
         c.exec(QString::fromUtf8(sql));
 }
 
+// The company's own row with everything an e-invoice of it needs.
+inline void fillCompany(Connection &c)
+{
+    c.exec(QStringLiteral(
+        "UPDATE _regi SET regName = 'Moja firma d.o.o.', regAdresa = 'Bulevar oslobođenja 1', regMesto = 'Novi Sad', "
+        "regPTT = '21000', regTel = '021/555-333', regEmail = 'office@mojafirma.rs', regDrzava = 'Srbija', "
+        "regPib = '101234567', regBanka = 'Banka Primer a.d., 160-123456-78', regMaticni = '08123456'"));
+}
+
 } // namespace

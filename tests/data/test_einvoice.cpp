@@ -192,10 +192,7 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         fillDocumentFixture(conn());
-        conn().exec(QStringLiteral(
-            "UPDATE _regi SET regName = 'Moja firma d.o.o.', regAdresa = 'Bulevar oslobođenja 1', regMesto = 'Novi Sad', "
-            "regPTT = '21000', regTel = '021/555-333', regEmail = 'office@mojafirma.rs', regDrzava = 'Srbija', "
-            "regPib = '101234567', regBanka = 'Banka Primer a.d., 160-123456-78', regMaticni = '08123456'"));
+        fillCompany(conn());
     }
 
     std::unique_ptr<Ubl::Node> document(int oznaka, int broj)

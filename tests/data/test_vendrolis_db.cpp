@@ -308,9 +308,7 @@ TEST_P(VendrolisDbCallTest, AnUnknownNameOrParameterIsAnErrorOnStandardError)
 // builds; every failure on standard error with nothing on standard output.
 TEST_P(VendrolisDbCallTest, EfakturaWritesTheInvoiceAsXmlOrSaysWhatIsWrong)
 {
-    conn().exec(QStringLiteral("UPDATE _regi SET regName = 'Moja firma d.o.o.', regAdresa = 'Bulevar oslobođenja 1', "
-                               "regMesto = 'Novi Sad', regPTT = '21000', regPib = '101234567', regMaticni = '08123456', "
-                               "regBanka = 'Banka Primer a.d., 160-123456-78'"));
+    fillCompany(conn());
     const QString cs = db().connectionString();
     ToolRun r = tool({QStringLiteral("efaktura"), cs, QStringLiteral("2"), QStringLiteral("1")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();

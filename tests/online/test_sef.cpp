@@ -221,8 +221,7 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         fillDocumentFixture(conn());
-        conn().exec(QStringLiteral("UPDATE _regi SET regName = 'Moja firma d.o.o.', regAdresa = 'Bulevar oslobođenja 1', "
-                                   "regMesto = 'Novi Sad', regPTT = '21000', regPib = '101234567', regMaticni = '08123456'"));
+        fillCompany(conn());
         IniFile ini(dir.filePath(QStringLiteral("Vendrolis.ini")));
         ini.setValue(QStringLiteral("SEF"), QStringLiteral("Adresa"), server.base());
         ini.setValue(QStringLiteral("SEF"), QStringLiteral("ApiKey"), Key);
