@@ -41,6 +41,18 @@ void connectionNoticeReceiver(void *p, const pg_result *res)
 
 namespace {
 
+// The embedded engine's log: checkpointed every this many pages, cut back to this size after.
+constexpr int LogPages = 256;
+constexpr qint64 LogBytes = 1024 * 1024;
+
+// Folds the log into the database and empties it, so the room it held is the
+// disk's again; a reader still in it only means it stays as it is for now.
+void giveBackLogSpace(sqlite3 *db)
+{
+    if (db && sqlite3_get_autocommit(db))
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
 // "SSL Mode" and "SSL Root Cert" of the connection string as the server link's
 // sslmode and sslrootcert; a value that is not one of libpq's is refused rather
 // than left to its default. Returns the complaint, empty when all is well.
@@ -182,6 +194,10 @@ void Connection::open(const QString &connectionString, OpenMode mode)
             // Readers never wait for a writer. A file on read-only media stays in its own mode.
             try {
                 exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+                // The log stays small: folded into the file every 256 pages and cut
+                // back after, so on a nearly full disk it never holds the room a save needs.
+                exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(LogPages));
+                exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(LogBytes));
             } catch (const DbError &) {
             }
         } else {
@@ -390,6 +406,12 @@ void Connection::rollback()
     } catch (const DbError &) {
         // The engine may have rolled back already.
     }
+    // A save the disk had no room for grew the log in vain.
+    if (m_sqlite) {
+        const QString log = QString::fromUtf8(sqlite3_db_filename(m_sqlite, "main")) + QStringLiteral("-wal");
+        if (QFileInfo(log).size() > LogBytes)
+            giveBackLogSpace(m_sqlite);
+    }
 }
 
 QString Connection::serverVersion()
@@ -422,6 +444,8 @@ int Connection::execSqlite(const QString &sql, const QVariantMap &params, RowSto
         return out ? rows : st.changes();
     } catch (const DbError &e) {
         m_running.invalidate();
+        if (e.kind() == DbError::DiskFull)
+            giveBackLogSpace(m_sqlite);
         if (e.kind() == DbError::Timeout && m_interrupted)
             throw DbError(DbError::Timeout,
                           QStringLiteral("Isteklo je vreme za izvršenje naredbe (%1 s): %2").arg(m_timeout).arg(e.message()), sql);

@@ -2,6 +2,7 @@
 // A small company with receipts, lots, invoices and payments whose figures are
 // worked out by hand, for the tests of the document procedures and of the
 // command-line tool that prints them.
+#include "common/TestDatabase.h"
 #include "data/Connection.h"
 
 #include <QString>
@@ -69,5 +70,19 @@ inline void fillDocumentFixture(Connection &c)
     for (const char *sql : Fixture)
         c.exec(QString::fromUtf8(sql));
 }
+
+// A test on both engines over the fixture, with a second desktop's connection to the same database.
+class TwoDesktops : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        fillDocumentFixture(conn());
+        other.open(db().connectionString());
+    }
+    Connection other;
+};
 
 } // namespace
