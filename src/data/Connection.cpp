@@ -13,12 +13,14 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <thread>
 
 int connectionProgressHandler(void *p)
 {
@@ -51,6 +53,21 @@ void giveBackLogSpace(sqlite3 *db)
 {
     if (db && sqlite3_get_autocommit(db))
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+// Waits for another desktop's write to end, up to `limit` milliseconds. SQLite's own
+// wait sleeps ever longer, up to a tenth of a second between looks, so with many
+// desktops saving one that has waited a while keeps losing the lock to those that
+// look more often; here every waiter looks every millisecond or two.
+int waitForWriter(void *limit, int count)
+{
+    thread_local QElapsedTimer waited;
+    if (count == 0)
+        waited.start();
+    if (waited.elapsed() >= reinterpret_cast<qintptr>(limit))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + QRandomGenerator::global()->bounded(1500)));
+    return 1;
 }
 
 // "SSL Mode" and "SSL Root Cert" of the connection string as the server link's
@@ -249,7 +266,7 @@ void Connection::setCommandTimeout(int seconds)
 {
     m_timeout = seconds;
     if (m_sqlite)
-        sqlite3_busy_timeout(m_sqlite, std::min(seconds, BusyTimeout) * 1000);
+        sqlite3_busy_handler(m_sqlite, &waitForWriter, reinterpret_cast<void *>(qintptr(std::min(seconds, BusyTimeout)) * 1000));
     if (m_pg)
         exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(seconds) * 1000));
 }

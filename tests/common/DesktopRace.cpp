@@ -84,13 +84,15 @@ void runDesktop(const QString &cs, int d, int rounds, const QElapsedTimer &clock
                 payment.open();
                 payment.edit();
                 payment.fieldByName(text("Iznos")).setValue(QVariant::fromValue(payment.fieldByName(text("Iznos")).asDecimal() + Decimal(100, 2)));
+                QElapsedTimer took;
+                took.start();
                 try {
                     payment.post();
                     ++out.changes;
                     break;
                 } catch (const DbError &e) {
                     if (e.kind() != DbError::RowChanged)
-                        throw;
+                        throw DbError(e.kind(), QStringLiteral("%1 ms: %2").arg(took.elapsed()).arg(e.message()), e.sql());
                     ++out.staleRefusals;
                 }
             }
