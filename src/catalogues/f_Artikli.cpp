@@ -65,6 +65,8 @@ TfArtikliDijalog::TfArtikliDijalog(TfrmGrid *owner) : TcDataDialog(owner)
 {
     setObjectName(QStringLiteral("fArtikliDijalog"));
     resize(600, 460);
+    // Codes are global across the lines: the largest of all plus one.
+    setNumbering({QStringLiteral("_Artikli"), QStringLiteral("Sifra"), {}});
     Dataset *ds = dataset();
     dbedtNaziv = boundEdit(QStringLiteral("Naziv"));
     setTag(dbedtNaziv, TagFocusAlways);
@@ -119,9 +121,6 @@ void TfArtikliDijalog::aSaveExecute()
 {
     updateRecord();
     Dataset *ds = dataset();
-    // Codes are global across the lines: the largest of all plus one.
-    if (inserting())
-        ds->fieldByName(QStringLiteral("Sifra")).setValue(GetNextKey(QStringLiteral("_Artikli"), QStringLiteral("Sifra")));
     ds->fieldByName(QStringLiteral("Posao")).setValue(BusinessLineCodeByName());
     TcDataDialog::aSaveExecute();
 }

@@ -99,7 +99,8 @@ void TfPartneri::aDeleteExecute()
         return;
     const int place = ds->recNo();
     try {
-        ds->deleteRecord();
+        if (!deleteCurrent(*ds))
+            return;
     } catch (const DbError &) {
         // Contacts or documents still refer to it (or the database refused for
         // another reason): the row stays, and the user hears it in our words.
@@ -117,6 +118,8 @@ TfPartneriDijalog::TfPartneriDijalog(TfrmGrid *owner) : TcDataDialog(owner)
 {
     setObjectName(QStringLiteral("fPartneriDijalog"));
     resize(560, 380);
+    // A typed code stays (the key check refuses one in use); an empty one is the next free.
+    setNumbering({QStringLiteral("_Partner"), QStringLiteral("Sifra"), {}, true});
     Dataset *ds = dataset();
     dbedtSifra = boundEdit(QStringLiteral("Sifra"));
     setTag(dbedtSifra, TagKey);
@@ -159,15 +162,6 @@ TfPartneriDijalog::TfPartneriDijalog(TfrmGrid *owner) : TcDataDialog(owner)
     FormCreate();
 }
 
-void TfPartneriDijalog::aSaveExecute()
-{
-    updateRecord();
-    // A typed code stays (the key check refuses one in use); an empty one is the next free.
-    if (inserting() && dataset()->fieldByName(QStringLiteral("Sifra")).isNull())
-        dataset()->fieldByName(QStringLiteral("Sifra")).setValue(GetNextKey(QStringLiteral("_Partner"), QStringLiteral("Sifra")));
-    TcDataDialog::aSaveExecute();
-}
-
 // ---------------------------------------------------------------- contact dialog
 
 TfPartneriKontaktDijalog::TfPartneriKontaktDijalog(TfrmGrid *owner) : TcDataDialog(owner)
@@ -186,6 +180,9 @@ TfPartneriKontaktDijalog::TfPartneriKontaktDijalog(TfrmGrid *owner) : TcDataDial
     addRow(QStringLiteral("Telefon1:"), dbedtTelefon1);
     addRow(QStringLiteral("Telefon2:"), dbedtTelefon2);
     addRow(QStringLiteral("Partner:"), lPartner);
+    // Numbered from 1 for every partner.
+    setNumbering({QStringLiteral("_PartnerKontakt"), QStringLiteral("RBr"),
+                  [this] { return SqlCondition::equals(QStringLiteral("Partner"), partnerCode()); }});
     FormCreate();
 }
 
@@ -206,18 +203,6 @@ void TfPartneriKontaktDijalog::FormShow()
         LookupValue(QStringLiteral("Naziv"), QStringLiteral("Naziv"), QStringLiteral("_Partner"), name,
                     SqlCondition::equals(QStringLiteral("Sifra"), partner));
     lPartner->setText(name.toString().trimmed());
-}
-
-void TfPartneriKontaktDijalog::aSaveExecute()
-{
-    updateRecord();
-    const QVariant partner = partnerCode();
-    // Numbered from 1 for every partner.
-    if (inserting() && !partner.isNull())
-        dataset()->fieldByName(QStringLiteral("RBr"))
-            .setValue(QString::number(GetNextKey(QStringLiteral("_PartnerKontakt"), QStringLiteral("RBr"),
-                                                 SqlCondition::equals(QStringLiteral("Partner"), partner))));
-    TcDataDialog::aSaveExecute();
 }
 
 // ---------------------------------------------------------------- contact chooser

@@ -25,7 +25,6 @@ class TfPartneriDijalog : public TcDataDialog {
     Q_OBJECT
 public:
     explicit TfPartneriDijalog(TfrmGrid *owner);
-    void aSaveExecute() override;
     DbEdit *dbedtSifra, *dbedtNaziv, *dbedtMesto, *dbedtAdresa, *dbedtPib, *dbedtRabat;
     TfrmLookUp *frmRegion1, *frmRegion2, *frmRegion3;
 };
@@ -37,7 +36,6 @@ class TfPartneriKontaktDijalog : public TcDataDialog {
 public:
     explicit TfPartneriKontaktDijalog(TfrmGrid *owner);
     void FormShow() override;
-    void aSaveExecute() override;
     DbEdit *dbedtKontaktOsoba, *dbedtOdeljenje, *dbedtTelefon1, *dbedtTelefon2;
     QLabel *lPartner;
 

@@ -34,18 +34,12 @@ TfSifarnikDijalog::TfSifarnikDijalog(TfrmGrid *owner, const QString &objectName,
 {
     setObjectName(objectName);
     resize(460, 170);
+    setNumbering({table, QStringLiteral("Sifra"), {}});
     dbedtNaziv = new DbEdit(TabSheet1);
     dbedtNaziv->setObjectName(QStringLiteral("dbedtNaziv"));
     dbedtNaziv->bind(dataset(), QStringLiteral("Naziv"));
     setTag(dbedtNaziv, TagFocusAlways);
     addRow(QStringLiteral("Naziv:"), dbedtNaziv);
-}
-
-void TfSifarnikDijalog::aSaveExecute()
-{
-    if (inserting())
-        dataset()->fieldByName(QStringLiteral("Sifra")).setValue(GetNextKey(m_table, QStringLiteral("Sifra")));
-    TcDataDialog::aSaveExecute();
 }
 
 #define VENDROLIS_SIFARNIK_IMPL(Name, Dialog, Form, DialogForm, Caption, Ads, Table)                      \
@@ -91,16 +85,9 @@ TfRadniciDijalog::TfRadniciDijalog(TfrmGrid *owner)
     auto *form = static_cast<QFormLayout *>(TabSheet1->layout());
     form->insertRow(0, QStringLiteral("Šifra:"), dbedtSifra);
     setTabOrder(dbedtSifra, dbedtNaziv);
-    FormCreate();
-}
-
-void TfRadniciDijalog::aSaveExecute()
-{
-    updateRecord();
     // A typed code stays (and the key check refuses one that exists); an empty one is generated.
-    if (inserting() && dataset()->fieldByName(QStringLiteral("Sifra")).isNull())
-        dataset()->fieldByName(QStringLiteral("Sifra")).setValue(GetNextKey(m_table, QStringLiteral("Sifra")));
-    TcDataDialog::aSaveExecute();
+    setNumbering({QStringLiteral("_Radnici"), QStringLiteral("Sifra"), {}, true});
+    FormCreate();
 }
 
 // ---------------------------------------------------------------- document types

@@ -24,7 +24,6 @@ class TfSifarnikDijalog : public TcDataDialog {
     Q_OBJECT
 public:
     TfSifarnikDijalog(TfrmGrid *owner, const QString &objectName, const QString &table);
-    void aSaveExecute() override;
     DbEdit *dbedtNaziv;
 
 protected:
@@ -64,7 +63,6 @@ class TfRadniciDijalog : public TfSifarnikDijalog {
     Q_OBJECT
 public:
     explicit TfRadniciDijalog(TfrmGrid *owner);
-    void aSaveExecute() override;
     DbEdit *dbedtSifra;
 };
 

@@ -37,18 +37,11 @@ TfTarifeDijalog::TfTarifeDijalog(TfrmGrid *owner) : TcDataDialog(owner)
 {
     setObjectName(QStringLiteral("fTarifeDijalog"));
     resize(460, 170);
+    setNumbering({QStringLiteral("_Tarife"), QStringLiteral("Sifra"), {}});
     dbedtNaziv = boundEdit(QStringLiteral("Naziv"));
     setTag(dbedtNaziv, TagFocusAlways);
     addRow(QStringLiteral("Naziv:"), dbedtNaziv);
     FormCreate();
-}
-
-void TfTarifeDijalog::aSaveExecute()
-{
-    updateRecord();
-    if (inserting())
-        dataset()->fieldByName(QStringLiteral("Sifra")).setValue(GetNextKey(QStringLiteral("_Tarife"), QStringLiteral("Sifra")));
-    TcDataDialog::aSaveExecute();
 }
 
 TfTarifeDatumDijalog::TfTarifeDatumDijalog(TfrmGrid *owner) : TcDataDialog(owner)

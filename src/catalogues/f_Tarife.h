@@ -16,7 +16,6 @@ class TfTarifeDijalog : public TcDataDialog {
     Q_OBJECT
 public:
     explicit TfTarifeDijalog(TfrmGrid *owner);
-    void aSaveExecute() override;
     DbEdit *dbedtNaziv;
 };
 

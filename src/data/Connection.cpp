@@ -13,12 +13,14 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <thread>
 
 int connectionProgressHandler(void *p)
 {
@@ -40,6 +42,33 @@ void connectionNoticeReceiver(void *p, const pg_result *res)
 }
 
 namespace {
+
+// The embedded engine's log: checkpointed every this many pages, cut back to this size after.
+constexpr int LogPages = 256;
+constexpr qint64 LogBytes = 1024 * 1024;
+
+// Folds the log into the database and empties it, so the room it held is the
+// disk's again; a reader still in it only means it stays as it is for now.
+void giveBackLogSpace(sqlite3 *db)
+{
+    if (db && sqlite3_get_autocommit(db))
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+// Waits for another desktop's write to end, up to `limit` milliseconds. SQLite's own
+// wait sleeps ever longer, up to a tenth of a second between looks, so with many
+// desktops saving one that has waited a while keeps losing the lock to those that
+// look more often; here every waiter looks every millisecond or two.
+int waitForWriter(void *limit, int count)
+{
+    thread_local QElapsedTimer waited;
+    if (count == 0)
+        waited.start();
+    if (waited.elapsed() >= reinterpret_cast<qintptr>(limit))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + QRandomGenerator::global()->bounded(1500)));
+    return 1;
+}
 
 // "SSL Mode" and "SSL Root Cert" of the connection string as the server link's
 // sslmode and sslrootcert; a value that is not one of libpq's is refused rather
@@ -182,6 +211,10 @@ void Connection::open(const QString &connectionString, OpenMode mode)
             // Readers never wait for a writer. A file on read-only media stays in its own mode.
             try {
                 exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+                // The log stays small: folded into the file every 256 pages and cut
+                // back after, so on a nearly full disk it never holds the room a save needs.
+                exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(LogPages));
+                exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(LogBytes));
             } catch (const DbError &) {
             }
         } else {
@@ -233,7 +266,7 @@ void Connection::setCommandTimeout(int seconds)
 {
     m_timeout = seconds;
     if (m_sqlite)
-        sqlite3_busy_timeout(m_sqlite, std::min(seconds, BusyTimeout) * 1000);
+        sqlite3_busy_handler(m_sqlite, &waitForWriter, reinterpret_cast<void *>(qintptr(std::min(seconds, BusyTimeout)) * 1000));
     if (m_pg)
         exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(seconds) * 1000));
 }
@@ -390,6 +423,12 @@ void Connection::rollback()
     } catch (const DbError &) {
         // The engine may have rolled back already.
     }
+    // A save the disk had no room for grew the log in vain.
+    if (m_sqlite) {
+        const QString log = QString::fromUtf8(sqlite3_db_filename(m_sqlite, "main")) + QStringLiteral("-wal");
+        if (QFileInfo(log).size() > LogBytes)
+            giveBackLogSpace(m_sqlite);
+    }
 }
 
 QString Connection::serverVersion()
@@ -422,6 +461,8 @@ int Connection::execSqlite(const QString &sql, const QVariantMap &params, RowSto
         return out ? rows : st.changes();
     } catch (const DbError &e) {
         m_running.invalidate();
+        if (e.kind() == DbError::DiskFull)
+            giveBackLogSpace(m_sqlite);
         if (e.kind() == DbError::Timeout && m_interrupted)
             throw DbError(DbError::Timeout,
                           QStringLiteral("Isteklo je vreme za izvršenje naredbe (%1 s): %2").arg(m_timeout).arg(e.message()), sql);

@@ -47,6 +47,8 @@ void TcDataModule::DataModuleCreate()
     acConnect.open(LoginConnectionString);
     try {
         SchemaUpgrade::upgrade(acConnect);
+        // A database that held a mark twice when it was upgraded gets the index once they differ.
+        SchemaUpgrade::addUniqueMarks(acConnect);
     } catch (const DbError &) {
         // A login that may not change tables works on as the database is.
     }

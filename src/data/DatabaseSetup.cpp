@@ -11,10 +11,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace DatabaseSetup {
 
 namespace {
+// A database is built under a name of its own and given its real one only when
+// whole, so a create that fails or is killed half-way never leaves behind
+// something that looks like a database: the next create finds the name free and
+// clears away the half-built one.
+const QString PartialSuffix = QStringLiteral("__u_izradi");
+
 QString maintenanceString(const ConnectionString &cs)
 {
     ConnectionString m = cs;
@@ -97,10 +104,117 @@ QStringList databases(const QString &connectionString)
     RowStore rs;
     c.exec(QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate AND datname <> 'postgres'"), {}, &rs);
     for (int r = 0; r < rs.rowCount(); ++r)
-        out << rs.text(r, 0);
+        if (!rs.text(r, 0).endsWith(PartialSuffix))
+            out << rs.text(r, 0);
     Collation::sort(out);
     return out;
 }
+
+namespace {
+QString partialFolder(const QString &file)
+{
+    const QFileInfo fi(file);
+    return fi.absoluteDir().filePath(QLatin1Char('.') + fi.completeBaseName() + PartialSuffix);
+}
+
+void removeSqliteFiles(const QString &file)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+void createSqlite(const ConnectionString &cs, const Options &options)
+{
+    const QString file = Connection::sqliteFile(cs);
+    if (QFileInfo::exists(file) && !options.replace)
+        throw DbError(DbError::Other, QStringLiteral("Baza već postoji: %1").arg(file));
+    QDir partial(partialFolder(file));
+    partial.removeRecursively();
+    if (!QDir().mkpath(partial.path()))
+        throw DbError(DbError::Other, QStringLiteral("Ne mogu da napravim folder %1").arg(partial.path()));
+    const QString built = partial.filePath(QFileInfo(file).fileName());
+    ConnectionString inPartial = cs;
+    inPartial.set(QStringLiteral("Data Source"), built);
+    try {
+        {
+            Connection c;
+            c.open(inPartial.toString(), Connection::CreateIfMissing);
+            createSchema(c);
+            if (options.demo)
+                createDemoCompany(c);
+            // The log folded into the file, so the file alone is the whole database.
+            c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            c.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
+        if (QFileInfo::exists(built + QStringLiteral("-wal")))
+            throw DbError(DbError::Other, QStringLiteral("Baza %1 nije zatvorena do kraja").arg(built));
+        if (QFileInfo::exists(file)) {
+            removeSqliteFiles(file);
+            if (QFileInfo::exists(file))
+                throw DbError(DbError::Other, QStringLiteral("Ne mogu da obrišem postojeću bazu: %1").arg(file));
+        }
+        if (!QFile::rename(built, file))
+            throw DbError(DbError::Other, QStringLiteral("Ne mogu da premestim novu bazu u %1").arg(file));
+    } catch (...) {
+        partial.removeRecursively();
+        throw;
+    }
+    partial.removeRecursively();
+}
+
+void createPostgres(const ConnectionString &cs, const Options &options)
+{
+    const QString name = cs.catalog().trimmed();
+    const QString quoted = quotedName(name);
+    const QString partialName = name.left(63 - PartialSuffix.size()) + PartialSuffix;
+    const QString partialQuoted = QLatin1Char('"') + partialName + QLatin1Char('"');
+    ConnectionString inPartial = cs;
+    inPartial.set(QStringLiteral("Initial Catalog"), partialName);
+    Connection admin;
+    admin.open(maintenanceString(cs));
+    // One create of a name at a time. A killed create's session keeps the lock until
+    // the server has finished its last statement (a CREATE DATABASE runs to its end).
+    admin.exec(QStringLiteral("SELECT pg_advisory_lock(742303, hashtext(CAST(:n AS TEXT)))"), {{QStringLiteral("n"), name}});
+    const auto exists = [&](const QString &db) {
+        return !admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = :n"), {{QStringLiteral("n"), db}}).isNull();
+    };
+    if (exists(name) && !options.replace)
+        throw DbError(DbError::Other, QStringLiteral("Baza već postoji: %1").arg(name));
+    // What an earlier create left half-built.
+    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(partialQuoted));
+    admin.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(partialQuoted));
+    try {
+        {
+            Connection c;
+            c.open(inPartial.toString());
+            createSchema(c);
+            if (options.demo)
+                createDemoCompany(c);
+        }
+        if (exists(name))
+            admin.exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(quoted));
+        // The session just closed may still be ending on the server.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                admin.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(partialQuoted, quoted));
+                break;
+            } catch (const DbError &) {
+                if (attempt >= 50)
+                    throw;
+                admin.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = :n AND pid <> pg_backend_pid()"),
+                           {{QStringLiteral("n"), partialName}});
+                QThread::msleep(100);
+            }
+        }
+    } catch (...) {
+        try {
+            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(partialQuoted));
+        } catch (...) {
+        }
+        throw;
+    }
+}
+} // namespace
 
 void create(const QString &connectionString, const Options &options)
 {
@@ -109,54 +223,12 @@ void create(const QString &connectionString, const Options &options)
     if (name.isEmpty())
         throw DbError(DbError::Other, QStringLiteral("Nije naveden naziv baze (Initial Catalog)"));
     if (cs.isSqlite()) {
-        const QString file = Connection::sqliteFile(cs);
-        if (QFileInfo::exists(file)) {
-            if (!options.replace)
-                throw DbError(DbError::Other, QStringLiteral("Baza već postoji: %1").arg(file));
-            if (!QFile::remove(file))
-                throw DbError(DbError::Other, QStringLiteral("Ne mogu da obrišem postojeću bazu: %1").arg(file));
-        }
-        try {
-            Connection c;
-            c.open(connectionString, Connection::CreateIfMissing);
-            createSchema(c);
-            if (options.demo)
-                createDemoCompany(c);
-        } catch (...) {
-            QFile::remove(file);
-            throw;
-        }
+        createSqlite(cs, options);
         return;
     }
     if (cs.provider().compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) != 0)
         throw DbError(DbError::Other, QStringLiteral("Nepoznat dobavljač podataka: \"%1\"").arg(cs.provider()));
-    const QString quoted = quotedName(name);
-    {
-        Connection admin;
-        admin.open(maintenanceString(cs));
-        const bool there = !admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = :n"), {{QStringLiteral("n"), name}}).isNull();
-        if (there) {
-            if (!options.replace)
-                throw DbError(DbError::Other, QStringLiteral("Baza već postoji: %1").arg(name));
-            admin.exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(quoted));
-        }
-        admin.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(quoted));
-    }
-    try {
-        Connection c;
-        c.open(connectionString);
-        createSchema(c);
-        if (options.demo)
-            createDemoCompany(c);
-    } catch (...) {
-        try {
-            Connection admin;
-            admin.open(maintenanceString(cs));
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted));
-        } catch (...) {
-        }
-        throw;
-    }
+    createPostgres(cs, options);
 }
 
 } // namespace DatabaseSetup

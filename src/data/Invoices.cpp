@@ -32,6 +32,26 @@ bool Invoices::markExists(const QString &intDok, const QVariant &oznaka, const Q
     return rs.rowCount() > 0;
 }
 
+QVariant Invoices::lotStockForPosting(Connection &c, const QVariant &oznaka, const QVariant &broj, const QVariant &rbr)
+{
+    const QVariantMap params{{QStringLiteral("o"), oznaka}, {QStringLiteral("b"), broj}, {QStringLiteral("r"), rbr}};
+    const QString lot = QStringLiteral(" WHERE ks.Oznaka = CAST(:o AS INTEGER) AND ks.Broj = CAST(:b AS INTEGER) "
+                                       "AND ks.Rbr = CAST(:r AS INTEGER)");
+    if (c.engine() == Engine::PostgreSQL)
+        c.exec(QStringLiteral("SELECT 1 FROM _KalkulStav ks") + lot + QStringLiteral(" FOR UPDATE"), params);
+    TypeInfo money;
+    money.type = FieldType::Decimal;
+    money.size = 18;
+    money.scale = 2;
+    const QHash<QString, TypeInfo> types{{QStringLiteral("Stanje"), money}};
+    RowStore rs;
+    c.exec(QStringLiteral("SELECT ks.Kolicina - COALESCE((SELECT SUM(fs.Kolicina) FROM _FaktStav fs WHERE fs.KalkOznaka = ks.Oznaka "
+                          "AND fs.KalkBroj = ks.Broj AND fs.KalkRbr = ks.Rbr), 0) AS Stanje FROM _KalkulStav ks")
+               + lot,
+           params, &rs, &types);
+    return rs.rowCount() > 0 ? rs.value(0, 0) : QVariant();
+}
+
 Invoices::Contact Invoices::firstContact(const QVariant &partner)
 {
     RowStore rs;

@@ -6,11 +6,20 @@
 #include <QString>
 #include <QVariant>
 
+class Connection;
+
 // Look-ups of the invoice screens, on SharedConnection with every value bound.
 namespace Invoices {
 // Whether an invoice other than (oznaka, broj) carries the internal document mark,
 // over every business line and document type; null oznaka and broj: any invoice.
 bool markExists(const QString &intDok, const QVariant &oznaka, const QVariant &broj);
+
+// A lot's stock as it stands now (what it received less what every invoice item
+// takes), read on `c` inside the transaction that posts an item from it. The
+// lot is locked first (its row on PostgreSQL; SQLite's transaction holds the
+// write lock already), so desktops taking from one lot at once read it in turn,
+// each after the other's item. Null when the lot is gone.
+QVariant lotStockForPosting(Connection &c, const QVariant &oznaka, const QVariant &broj, const QVariant &rbr);
 
 // A partner's first contact person (by Rbr), empty when the partner has none.
 struct Contact {

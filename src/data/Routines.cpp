@@ -44,16 +44,29 @@ int PostNumbered(Dataset &ds, const QString &table, const QString &keyColumn, co
     if (!c)
         throw DbError(DbError::ConnectionFailed, QStringLiteral("Veza sa bazom nije otvorena"));
     Field &key = ds.fieldByName(keyColumn);
+    // Inside a transaction a refused insert would end it on PostgreSQL: each try
+    // gets a savepoint of its own.
+    const bool nested = c->inTransaction();
     for (int attempt = 1;; ++attempt) {
         const int number = NextKey(*c, table, keyColumn, condition);
         key.setValue(number);
+        if (nested)
+            c->exec(QStringLiteral("SAVEPOINT numbered"));
         try {
             ds.post();
+            if (nested)
+                c->exec(QStringLiteral("RELEASE SAVEPOINT numbered"));
             return number;
         } catch (const DbError &e) {
+            if (nested && e.kind() != DbError::ConnectionLost) {
+                c->exec(QStringLiteral("ROLLBACK TO SAVEPOINT numbered"));
+                c->exec(QStringLiteral("RELEASE SAVEPOINT numbered"));
+            }
             // Another desktop saved this number between the look-up and the insert:
-            // the next free one, unless it keeps happening.
-            if (e.kind() != DbError::DuplicateKey || attempt >= attempts)
+            // the next free one, unless it keeps happening. A duplicate of another
+            // unique column (an internal mark) is the caller's to report.
+            const bool numberTaken = e.kind() == DbError::DuplicateKey && (e.columns().isEmpty() || e.names(keyColumn));
+            if (!numberTaken || attempt >= attempts)
                 throw;
         }
     }

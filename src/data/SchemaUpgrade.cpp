@@ -58,11 +58,34 @@ const std::vector<Step> &steps()
 {
     static const std::vector<Step> list = {
         {2, addRowVersions},
+        // Step 3. An internal document mark is unique within its document type,
+        // held by the database, so two desktops saving the same mark at once
+        // cannot both succeed.
+        {3, addUniqueMarks},
     };
     return list;
 }
 
 } // namespace
+
+void addUniqueMarks(Connection &c)
+{
+    const bool pg = c.engine() == Engine::PostgreSQL;
+    for (const QString &table : {QStringLiteral("_Fakt"), QStringLiteral("_Kalkul")}) {
+        const QString index = QStringLiteral("ux%1_IntDok").arg(table);
+        const QVariant present =
+            pg ? c.scalar(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = :i"),
+                          {{QStringLiteral("i"), index.toLower()}})
+               : c.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = :i"), {{QStringLiteral("i"), index}});
+        if (!present.isNull())
+            continue;
+        const QVariant twice = c.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE IntDok IS NOT NULL "
+                                                       "GROUP BY Oznaka, IntDok HAVING COUNT(*) > 1 LIMIT 1")
+                                            .arg(table));
+        if (twice.isNull())
+            c.exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (Oznaka, IntDok)").arg(index, table));
+    }
+}
 
 int latestVersion()
 {

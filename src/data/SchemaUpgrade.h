@@ -18,6 +18,9 @@ int version(Connection &c);
 // (a login that may not change tables leaves the database as it was). Two
 // desktops upgrading at once do it once.
 void upgrade(Connection &c);
+// Makes the internal document marks unique per document type where the rows
+// allow it (a database holding a mark twice keeps working without the index).
+void addUniqueMarks(Connection &c);
 // The column every table carries that changes with every write of its row.
 constexpr const char *RowVersionColumn = "RowVer";
 } // namespace SchemaUpgrade

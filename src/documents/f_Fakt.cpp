@@ -314,6 +314,9 @@ TfFaktDijalog::TfFaktDijalog(TfrmGrid *owner) : TcDataDialog(owner)
         else if (old == dbedtIntDok && now != btnOdustani)
             guarded(this, [this] { dbedtIntDokExit(); });
     });
+    // Numbered within the document type.
+    setNumbering({QStringLiteral("_Fakt"), Broj, [this] { return SqlCondition::equals(Oznaka, dataset()->fieldByName(Oznaka).value()); }});
+    setUniqueMessage(QStringLiteral("IntDok"), QStringLiteral("Interni dokument već postoji."));
     FormCreate();
 }
 
@@ -458,17 +461,5 @@ void TfFaktDijalog::aSaveExecute()
     ds->fieldByName(QStringLiteral("DatFakture")).setValue(date(dtpDatFakture->date()));
     ds->fieldByName(QStringLiteral("DatValute")).setValue(date(dtpDatValute->date()));
     ds->fieldByName(QStringLiteral("TipPosla")).setValue(BusinessLineCode);
-    const Field &type = ds->fieldByName(Oznaka);
-    if (inserting() && !type.isNull())
-        ds->fieldByName(Broj).setValue(GetNextKey(QStringLiteral("_Fakt"), Broj, SqlCondition::equals(Oznaka, type.asInteger())));
     TcDataDialog::aSaveExecute();
-}
-
-void TfFaktDijalog::postRow(Dataset &ds)
-{
-    const Field &type = ds.fieldByName(Oznaka);
-    if (ds.state() == DatasetState::Insert && !type.isNull())
-        PostNumbered(ds, QStringLiteral("_Fakt"), Broj, SqlCondition::equals(Oznaka, type.asInteger()));
-    else
-        ds.post();
 }

@@ -59,9 +59,6 @@ public:
     // False when the mark is empty or another invoice has it (said, focus back).
     bool dbedtIntDokExit();
 
-protected:
-    void postRow(Dataset &ds) override;
-
 private:
     void setContact(const QString &person, const QString &department);
     void showTown();

@@ -5,6 +5,7 @@
 #include "data/Decimal.h"
 #include "data/Format.h"
 #include "data/Global.h"
+#include "data/Invoices.h"
 #include "data/Paths.h"
 #include "data/Routines.h"
 #include "framework/YUDlg.h"
@@ -219,6 +220,11 @@ TfFaktStavkeDijalog::TfFaktStavkeDijalog(TfrmGrid *owner) : TcDataDialog(owner)
     onLeave(dbedtRabat2, [this] { dbedtRabat2Exit(); });
     onLeave(edtRabat2, [this] { edtRabat2Exit(); });
     onLeave(dbedtProcPDV, [this] { dbedtProcPDVExit(); });
+    // Numbered within the invoice, whose type and number the save copies into the item.
+    setNumbering({QStringLiteral("_FaktStav"), QStringLiteral("Rbr"), [this] {
+                      return SqlCondition::equals(QStringLiteral("Oznaka"), dataset()->fieldByName(QStringLiteral("Oznaka")).value())
+                             && SqlCondition::equals(QStringLiteral("Broj"), dataset()->fieldByName(QStringLiteral("Broj")).value());
+                  }});
     FormCreate();
 }
 
@@ -442,6 +448,7 @@ void TfFaktStavkeDijalog::cbNazivArtExit()
         stay = dbedtKolicina;
     }
     lKolicina->setText(Format::amount(left));
+    m_shownStock = Decimal::fromDouble(left, 2);
     dbedtCenaExit();
     // After the list, the quantity, ready to be typed over.
     if (stay || cbNazivArt->isAncestorOf(QApplication::focusWidget())) {
@@ -482,6 +489,7 @@ void TfFaktStavkeDijalog::aNajKraciRokTrajanjaExecute()
             e->refresh();
         setValue("Cena", p->fieldByName(QStringLiteral("ProdCena")).asDecimal(), dbedtCena);
         lKolicina->setText(Format::amount(p->fieldByName(QStringLiteral("Kolicina")).asFloat()));
+        m_shownStock.reset();
         return true;
     });
     if (!found)
@@ -531,6 +539,9 @@ void TfFaktStavkeDijalog::dbedtKolicinaExit()
         } else {
             lKolicina->clear();
         }
+        m_shownStock.reset();
+        if (known)
+            m_shownStock = Decimal::fromDouble(left, 2);
     });
     lVrednost->setText(Format::amount(itemValue()));
     rebateFromPercent();
@@ -664,6 +675,7 @@ void TfFaktStavkeDijalog::FormShow()
 {
     WaitCursor wait;
     lKolicina->clear();
+    m_shownStock.reset();
     if (Dataset *stock = cbNazivArt->dataset()) {
         stock->close();
         stock->clearParameters();
@@ -748,9 +760,6 @@ void TfFaktStavkeDijalog::aSaveExecute()
         cbNazivArt->setFocus();
         return;
     }
-    ds->fieldByName(QStringLiteral("Rbr"))
-        .setValue(GetNextKey(QStringLiteral("_FaktStav"), QStringLiteral("Rbr"),
-                             SqlCondition::equals(QStringLiteral("Oznaka"), oznaka) && SqlCondition::equals(QStringLiteral("Broj"), broj)));
     m_posting = false;
     TcDataDialog::aSaveExecute();
     if (m_posting && isVisible() && inserting()) {
@@ -762,12 +771,33 @@ void TfFaktStavkeDijalog::aSaveExecute()
     }
 }
 
-void TfFaktStavkeDijalog::postRow(Dataset &ds)
+bool TfFaktStavkeDijalog::postRow(Dataset &ds)
 {
-    PostNumbered(ds, QStringLiteral("_FaktStav"), QStringLiteral("Rbr"),
-                 SqlCondition::equals(QStringLiteral("Oznaka"), ds.fieldByName(QStringLiteral("Oznaka")).value())
-                     && SqlCondition::equals(QStringLiteral("Broj"), ds.fieldByName(QStringLiteral("Broj")).value()));
-    m_posting = true;
+    // The stock is read again where it is taken: in the transaction that posts the
+    // item, with the lot locked, so what another desktop took since the stock was
+    // shown counts.
+    Decimal left;
+    {
+        Transaction t(*ds.connection());
+        const QVariant stock = Invoices::lotStockForPosting(*ds.connection(), ds.fieldByName(QStringLiteral("KalkOznaka")).value(),
+                                                            ds.fieldByName(QStringLiteral("KalkBroj")).value(),
+                                                            ds.fieldByName(QStringLiteral("KalkRbr")).value());
+        if (!stock.isNull())
+            left = stock.value<Decimal>() - decimal("Kolicina") + Decimal::fromDouble(m_prethKol, 2);
+        // Selling past the stock is the user's choice once told; being told there is enough when there is not is not.
+        const bool told = m_shownStock && *m_shownStock == left;
+        if (stock.isNull() || !(left < Decimal()) || told) {
+            TcDataDialog::postRow(ds);
+            t.commit();
+            m_posting = true;
+            return true;
+        }
+    }
+    lKolicina->setText(Format::amount(left));
+    m_shownStock = left;
+    dbedtKolicina->setFocus();
+    YUMessageDlg(QStringLiteral("Nemate dovoljnu količinu artikla na lageru."), MsgDlgType::Warning, mbOK);
+    return false;
 }
 
 void TfFaktStavkeDijalog::FormClose()

@@ -52,7 +52,7 @@ public:
 
 protected:
     void PrepareRow() override;
-    void postRow(Dataset &ds) override;
+    bool postRow(Dataset &ds) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
@@ -86,4 +86,7 @@ private:
     double m_prethKol = 0;
     bool m_lotByExpiry = false; // the lot was set by the shortest-expiry key, not chosen in the list
     bool m_posting = false;
+    // The lot's stock after this item as the dialog last showed it; none when
+    // what it shows is not that figure.
+    std::optional<Decimal> m_shownStock;
 };

@@ -94,6 +94,8 @@ TfFaktUplateDijalog::TfFaktUplateDijalog(TfrmGrid *owner, int oznaka, int broj)
     addRow(QStringLiteral("Opis:"), dbedtOpis);
     setTabOrder(dbedtIznos, dtpDatUplate->lineEdit());
     setTabOrder(dtpDatUplate->lineEdit(), dbedtOpis);
+    // The payments of each invoice are numbered 1, 2, 3 ...
+    setNumbering({QStringLiteral("_FaktUplate"), QStringLiteral("Rbr"), [this] { return invoiceRows(m_oznaka, m_broj); }});
     FormCreate();
 }
 
@@ -115,9 +117,6 @@ void TfFaktUplateDijalog::aSaveExecute()
     updateRecord();
     if (!ds->isEditing())
         return;
-    if (inserting())
-        ds->fieldByName(QStringLiteral("Rbr"))
-            .setValue(GetNextKey(QStringLiteral("_FaktUplate"), QStringLiteral("Rbr"), invoiceRows(m_oznaka, m_broj)));
     ds->fieldByName(QStringLiteral("Oznaka")).setValue(m_oznaka);
     ds->fieldByName(QStringLiteral("Broj")).setValue(m_broj);
     const QDate d = dtpDatUplate->date();
@@ -125,10 +124,3 @@ void TfFaktUplateDijalog::aSaveExecute()
     TcDataDialog::aSaveExecute();
 }
 
-void TfFaktUplateDijalog::postRow(Dataset &ds)
-{
-    if (ds.state() == DatasetState::Insert)
-        PostNumbered(ds, QStringLiteral("_FaktUplate"), QStringLiteral("Rbr"), invoiceRows(m_oznaka, m_broj));
-    else
-        ds.post();
-}

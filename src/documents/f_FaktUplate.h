@@ -34,7 +34,6 @@ public:
 
 protected:
     void PrepareRow() override;
-    void postRow(Dataset &ds) override;
 
 private:
     int m_oznaka, m_broj;

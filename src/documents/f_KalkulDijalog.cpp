@@ -147,6 +147,11 @@ TfKalkulDijalog::TfKalkulDijalog(TfrmGrid *owner) : TcDataDialog(owner)
     connect(frmValuta->sbLook, &QToolButton::clicked, this, [this] { guarded(this, [this] { refreshRate(); }); });
     connect(frmValuta->dbLookField, &QLineEdit::textChanged, this, [this] { guarded(this, [this] { refreshRate(); }); });
     onLeave(dtpDatFakture, [this] { refreshRate(); });
+    // Numbered within the document type.
+    setNumbering({QStringLiteral("_Kalkul"), QStringLiteral("Broj"), [this] {
+                      return SqlCondition::equals(QStringLiteral("Oznaka"), dataset()->fieldByName(QStringLiteral("Oznaka")).value());
+                  }});
+    setUniqueMessage(QStringLiteral("IntDok"), QStringLiteral("Interni dokument već postoji."));
     FormCreate();
 }
 
@@ -309,12 +314,6 @@ void TfKalkulDijalog::aSaveExecute()
     ds->fieldByName(QStringLiteral("DatValute")).setValue(dtpDatValute->date());
     ds->fieldByName(QStringLiteral("KontaktOsoba")).setValue(dbedtKontaktOsoba->text());
     ds->fieldByName(QStringLiteral("Odeljenje")).setValue(dbedtOdeljenje->text());
-    if (inserting()) {
-        const QVariant oznaka = ds->fieldByName(QStringLiteral("Oznaka")).value();
-        if (!oznaka.isNull())
-            ds->fieldByName(QStringLiteral("Broj"))
-                .setValue(GetNextKey(QStringLiteral("_Kalkul"), QStringLiteral("Broj"), SqlCondition::equals(QStringLiteral("Oznaka"), oznaka)));
-    }
     lGrad->clear();
     lIznos->clear();
     TcDataDialog::aSaveExecute();

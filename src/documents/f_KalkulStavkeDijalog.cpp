@@ -158,6 +158,11 @@ TfKalkulStavkeDijalog::TfKalkulStavkeDijalog(TfrmGrid *owner) : TcDataDialog(own
     onLeave(frmArtikal, [this] { frmArtikalExit(); });
     connect(frmArtikal->sbLook, &QToolButton::clicked, this, [this] { guarded(this, [this] { frmArtikalExit(); }); });
     onLeave(dtpRokTrajanja, [this] { dtpRokTrajanjaExit(); });
+    // Numbered within the receipt, whose type and number the save copies into the item.
+    setNumbering({QStringLiteral("_KalkulStav"), QStringLiteral("Rbr"), [this] {
+                      return SqlCondition::equals(QStringLiteral("Oznaka"), dataset()->fieldByName(QStringLiteral("Oznaka")).value())
+                             && SqlCondition::equals(QStringLiteral("Broj"), dataset()->fieldByName(QStringLiteral("Broj")).value());
+                  }});
     FormCreate();
 }
 
@@ -397,13 +402,6 @@ void TfKalkulStavkeDijalog::aSaveExecute()
     }
     const QDate expiry = dtpRokTrajanja->date();
     ds->fieldByName(QStringLiteral("RokTrajanja")).setValue(expiry.isValid() ? expiry : QDate::currentDate());
-    if (!editing) {
-        const QVariant oznaka = ds->fieldByName(QStringLiteral("Oznaka")).value();
-        const QVariant broj = ds->fieldByName(QStringLiteral("Broj")).value();
-        ds->fieldByName(QStringLiteral("Rbr"))
-            .setValue(GetNextKey(QStringLiteral("_KalkulStav"), QStringLiteral("Rbr"),
-                                 SqlCondition::equals(QStringLiteral("Broj"), broj) && SqlCondition::equals(QStringLiteral("Oznaka"), oznaka)));
-    }
     // On to the article code for the next item; the form is cleared once the item
     // is saved and entry goes on (PrepareRow), so a refused one keeps what was entered.
     frmArtikal->dbLookField->setFocus();

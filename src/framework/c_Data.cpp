@@ -470,16 +470,23 @@ void TcData::aDeleteExecute()
     }
     if (YUMessageDlg(QStringLiteral("Obrisati podatak !!! "), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
         return;
+    deleteCurrent(*ds);
+    rowWritten(f);
+}
+
+bool TcData::deleteCurrent(Dataset &ds)
+{
     // Only the base table's row goes, also for a dataset built as a join.
     try {
-        ds->deleteRecord();
+        ds.deleteRecord();
+        return true;
     } catch (const DbError &e) {
         if (e.kind() != DbError::RowChanged)
             throw;
         // Nothing was deleted; the list shows the row as it is now, or no more.
         YUMessageDlg(e.message(), MsgDlgType::Warning, mbOK);
+        return false;
     }
-    rowWritten(f);
 }
 
 void TcData::aRefreshExecute()

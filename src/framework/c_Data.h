@@ -103,6 +103,9 @@ public:
     void done(int r) override;
 
 protected:
+    // Deletes the current row of `ds`; a row another desktop changed or deleted
+    // since it was read is kept, said so, and shown as it is now (false).
+    bool deleteCurrent(Dataset &ds);
     // Where a descendant puts a second grid (under frmMain); by default frmMain fills the window.
     QVBoxLayout *body;
     void resizeEvent(QResizeEvent *e) override;

@@ -377,6 +377,15 @@ void TcDataDialog::aSaveExecute()
         return;
     updateRecord();
     const QString table = ds->baseTable();
+    m_numberedRow = false;
+    if (m_numbering && inserting()) {
+        Field &number = ds->fieldByName(m_numbering->column);
+        if (!m_numbering->keepTyped || number.isNull()) {
+            number.setValue(GetNextKey(m_numbering->table, m_numbering->column,
+                                       m_numbering->condition ? m_numbering->condition() : SqlCondition()));
+            m_numberedRow = true;
+        }
+    }
     QStringList keys;
     withProcedure(dmPodaciZajednicke ? dmPodaciZajednicke->spPrimarniKljucevi : nullptr, QStringLiteral("sp_PrimarniKljucevi"),
                   SharedConnection, [&](StoredProc &p) {
@@ -403,7 +412,8 @@ void TcDataDialog::aSaveExecute()
         params.insert(p, ds->writeValue(*f));
     }
     bool exists = false;
-    if (emptyColumn.isEmpty() && inserting() && !keys.isEmpty()) {
+    // A number the dialog gives needs no look-up: the post takes the next free one.
+    if (emptyColumn.isEmpty() && inserting() && !keys.isEmpty() && !m_numberedRow) {
         RowStore rs;
         SharedConnection->exec(QStringLiteral("select * from %1 where %2 LIMIT 1")
                                    .arg(SqlText::checkedIdentifier(table), where.join(QStringLiteral(" and "))),
@@ -428,8 +438,11 @@ void TcDataDialog::aSaveExecute()
     normalise();
     // A numbered dialog may give the row another number as it posts (postRow).
     try {
-        postRow(*ds);
+        if (!postRow(*ds))
+            return;
     } catch (const DbError &e) {
+        if (e.kind() == DbError::DuplicateKey && refuseDuplicate(e))
+            return;
         if (e.kind() != DbError::RowChanged)
             throw;
         // The list shows the row as it is now (or no more); the change typed here is dropped.
@@ -465,9 +478,35 @@ void TcDataDialog::aSaveExecute()
     accept();
 }
 
-void TcDataDialog::postRow(Dataset &ds)
+bool TcDataDialog::postRow(Dataset &ds)
 {
-    ds.post();
+    if (m_numberedRow && ds.state() == DatasetState::Insert)
+        PostNumbered(ds, m_numbering->table, m_numbering->column,
+                     m_numbering->condition ? m_numbering->condition() : SqlCondition());
+    else
+        ds.post();
+    return true;
+}
+
+void TcDataDialog::setUniqueMessage(const QString &column, const QString &message)
+{
+    m_uniqueMessages.append({column, message});
+}
+
+bool TcDataDialog::refuseDuplicate(const DbError &e)
+{
+    for (const auto &u : std::as_const(m_uniqueMessages)) {
+        if (!e.names(u.first))
+            continue;
+        YUMessageDlg(u.second, MsgDlgType::Warning, mbOK);
+        int page = 0;
+        if (QWidget *w = controlForColumn(u.first, &page)) {
+            pcDialog->setCurrentIndex(page);
+            w->setFocus();
+        }
+        return true;
+    }
+    return false;
 }
 
 void TcDataDialog::aCancelExecute()

@@ -1,10 +1,14 @@
 #pragma once
+#include "data/SqlText.h"
 #include "framework/c_Main.h"
 
 #include <QCheckBox>
 #include <QTabWidget>
+#include <functional>
+#include <optional>
 
 class DataControl;
+class DbError;
 class DbEdit;
 class Dataset;
 class TfrmGrid;
@@ -60,10 +64,29 @@ protected:
     // and the like): runs for the row being edited, for a new row, and for every
     // further row of continuous entry, after the table's defaults are in.
     virtual void PrepareRow() {}
-    // Writes the checked row to the database; a dialog that numbers its rows
-    // posts through PostNumbered, so a number another desktop took meanwhile is
-    // replaced instead of refused.
-    virtual void postRow(Dataset &ds);
+    // Writes the checked row to the database: through PostNumbered when the
+    // dialog numbers its rows, so a number another desktop took meanwhile is
+    // replaced instead of refused. False: the row stays unsaved and the dialog
+    // open, the user having been told why.
+    virtual bool postRow(Dataset &ds);
+
+    // How the dialog numbers a new row: the next number of `column` among the
+    // rows of `table` that meet `condition` (asked for when the row is saved,
+    // after the dialog has filled the fields it depends on). The number is put
+    // into the row's field, where the dialog shows it, and the row is posted
+    // through the retry. With `keepTyped` a number the user typed stays, checked
+    // like any key.
+    struct Numbering {
+        QString table;
+        QString column;
+        std::function<SqlCondition()> condition;
+        bool keepTyped = false;
+    };
+    void setNumbering(const Numbering &numbering) { m_numbering = numbering; }
+    // A column the database keeps unique besides the key: a save refused for
+    // another row's equal value shows `message` and puts the focus on the
+    // column's control, as the check on leaving the field does.
+    void setUniqueMessage(const QString &column, const QString &message);
 
 private:
     // A control on a page, in page order: the pages' own widgets, and the
@@ -80,7 +103,11 @@ private:
     bool checkLengths();
     void normalise();
     QString labelOf(QWidget *control, const DataControl *c) const;
+    bool refuseDuplicate(const DbError &e);
     TfrmGrid *m_owner;
     class QFormLayout *m_form = nullptr;
+    std::optional<Numbering> m_numbering;
+    bool m_numberedRow = false; // the row being saved takes its number as it posts
+    QList<QPair<QString, QString>> m_uniqueMessages;
     QHash<QPair<Dataset *, QString>, bool> m_required;
 };

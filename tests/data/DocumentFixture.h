@@ -2,6 +2,7 @@
 // A small company with receipts, lots, invoices and payments whose figures are
 // worked out by hand, for the tests of the document procedures and of the
 // command-line tool that prints them.
+#include "common/TestDatabase.h"
 #include "data/Connection.h"
 
 #include <QString>
@@ -78,5 +79,19 @@ inline void fillCompany(Connection &c)
         "regPTT = '21000', regTel = '021/555-333', regEmail = 'office@mojafirma.rs', regDrzava = 'Srbija', "
         "regPib = '101234567', regBanka = 'Banka Primer a.d., 160-123456-78', regMaticni = '08123456'"));
 }
+
+// A test on both engines over the fixture, with a second desktop's connection to the same database.
+class TwoDesktops : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        fillDocumentFixture(conn());
+        other.open(db().connectionString());
+    }
+    Connection other;
+};
 
 } // namespace

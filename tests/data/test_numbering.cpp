@@ -183,8 +183,10 @@ TEST_P(Numbering, ADesktopThatLosesEveryTimeKeepsItsRowUnsavedAndSaysWhy)
     int collisions = 0;
     QObject::connect(&ds, &Dataset::beforePost, [&] {
         ++collisions;
-        other.exec(QStringLiteral("INSERT INTO _Fakt (Oznaka, Broj, IntDok, TipPosla) VALUES (2, :b, 'drugi', 1)"),
-                   {{QStringLiteral("b"), ds.fieldByName(QStringLiteral("Broj")).value()}});
+        // Marks are unique within the type: each of the other desktop's invoices has its own.
+        other.exec(QStringLiteral("INSERT INTO _Fakt (Oznaka, Broj, IntDok, TipPosla) VALUES (2, :b, :m, 1)"),
+                   {{QStringLiteral("b"), ds.fieldByName(QStringLiteral("Broj")).value()},
+                    {QStringLiteral("m"), QStringLiteral("drugi-%1").arg(collisions)}});
     });
     const int rowsBefore = count(k);
     try {

@@ -120,6 +120,50 @@ TEST_P(SchemaUpgradeTest, AnOldDatabaseIsUpgradedOnceWithItsRowsKept)
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT Mesto FROM _Partner WHERE Sifra = 2")), QVariant(QStringLiteral("Beograd")));
 }
 
+TEST_P(SchemaUpgradeTest, AnUpgradedDatabaseHoldsMarksUniqueOnceItsRowsAllowIt)
+{
+    // One old database with every mark once, one where a type has a mark twice.
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "a mark twice" : "every mark once");
+        OldDatabase old(GetParam());
+        Connection c;
+        c.open(old.connectionString());
+        if (twice)
+            c.exec(QStringLiteral("INSERT INTO _Fakt (Oznaka, Broj, Partner, IntDok, TipPosla) VALUES (2, 9, 2, 'R-15', 1)"));
+        SchemaUpgrade::upgrade(c);
+        EXPECT_EQ(SchemaUpgrade::version(c), SchemaUpgrade::latestVersion());
+        EXPECT_EQ(count(c, QStringLiteral("_Fakt")), twice ? 5 : 4);
+        auto saveMark = [&](const char *mark) {
+            try {
+                c.exec(QStringLiteral("INSERT INTO _Fakt (Oznaka, Broj, Partner, IntDok, TipPosla) VALUES (2, 10, 2, :m, 1)"),
+                       {{QStringLiteral("m"), QString::fromLatin1(mark)}});
+                c.exec(QStringLiteral("DELETE FROM _Fakt WHERE Broj = 10"));
+                return true;
+            } catch (const DbError &e) {
+                EXPECT_EQ(e.kind(), DbError::DuplicateKey);
+                return false;
+            }
+        };
+        // Receipts are held too, from the same step.
+        auto saveReceiptMark = [&] {
+            try {
+                c.exec(QStringLiteral("INSERT INTO _Kalkul (Oznaka, Broj, Partner, IntDok, TipPosla) VALUES (1, 10, 1, 'UL-1', 1)"));
+                return true;
+            } catch (const DbError &) {
+                return false;
+            }
+        };
+        EXPECT_EQ(saveMark("R-16"), twice);
+        EXPECT_FALSE(saveReceiptMark());
+        if (!twice)
+            continue;
+        // The rows told apart, the next login gives the database the guard.
+        c.exec(QStringLiteral("UPDATE _Fakt SET IntDok = 'R-15a' WHERE Broj = 9"));
+        SchemaUpgrade::addUniqueMarks(c);
+        EXPECT_FALSE(saveMark("R-16"));
+    }
+}
+
 TEST_P(SchemaUpgradeTest, TwoDesktopsOpeningAnOldDatabaseAtOnceUpgradeItOnce)
 {
     OldDatabase old(GetParam());

@@ -11,16 +11,8 @@
 
 namespace {
 
-class StaleRows : public EngineTest {
+class StaleRows : public TwoDesktops {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        fillDocumentFixture(conn());
-        other.open(db().connectionString());
-    }
     // Desktop A's invoice list, on its own connection (conn()).
     void openInvoices(StoredProc &list)
     {
@@ -52,7 +44,6 @@ protected:
             EXPECT_EQ(e.message(), QStringLiteral("Podatak je u međuvremenu izmenio ili obrisao drugi korisnik."));
         }
     }
-    Connection other; // desktop B
 };
 
 // What desktop B does to partner 2 after desktop A read it.

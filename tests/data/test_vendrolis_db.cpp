@@ -9,10 +9,12 @@
 #include "data/DbError.h"
 #include "data/EInvoice.h"
 #include "data/Schema.h"
+#include "data/SchemaUpgrade.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +98,57 @@ TEST(VendrolisDbTool, CreatesReplacesAndNeverOverwritesAnEmbeddedDatabase)
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM _Partner")).toInt(), 0);
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM _Meseci")).toInt(), 12);
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM _regi")).toInt(), 1);
+}
+
+// Kills `create --demo` at moments spread over its run. Each time the name holds
+// either nothing (and a create then makes the whole company) or the whole company.
+void killCreatesAtEveryStage(const QString &cs, const std::function<bool()> &exists, const std::function<void()> &remove)
+{
+    const auto whole = [&] {
+        Connection c;
+        c.open(cs);
+        return SchemaUpgrade::version(c) == SchemaUpgrade::latestVersion()
+               && c.scalar(QStringLiteral("SELECT COUNT(*) FROM _Fakt")).toInt() > 0
+               && c.scalar(QStringLiteral("SELECT COUNT(*) FROM _Meseci")).toInt() == 12;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    ToolRun r = tool({QStringLiteral("create"), QStringLiteral("--demo"), cs});
+    const qint64 full = timer.elapsed();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_TRUE(whole());
+    constexpr int stages = 5;
+    for (int stage = 0; stage < stages; ++stage) {
+        const qint64 after = full * stage / stages + 20;
+        SCOPED_TRACE(QStringLiteral("killed after %1 of %2 ms").arg(after).arg(full).toStdString());
+        remove();
+        QProcess p;
+        p.start(QStringLiteral(VENDROLIS_BIN_DIR "/vendrolis-db"), {QStringLiteral("create"), QStringLiteral("--demo"), cs});
+        ASSERT_TRUE(p.waitForStarted());
+        p.waitForFinished(int(after));
+        p.kill();
+        p.waitForFinished();
+        if (exists()) {
+            EXPECT_TRUE(whole()) << "a half-built database under the name";
+            continue;
+        }
+        r = tool({QStringLiteral("create"), QStringLiteral("--demo"), cs});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(exists() && whole());
+    }
+}
+
+TEST(VendrolisDbTool, AKilledCreateLeavesNothingOrTheWholeEmbeddedDatabase)
+{
+    QTemporaryDir dir;
+    const QString cs = QStringLiteral("Provider=QSQLITE;Initial Catalog=Firma;Data Source=%1").arg(dir.path());
+    const QString file = dir.filePath(QStringLiteral("Firma.sqlite"));
+    killCreatesAtEveryStage(cs, [&] { return QFileInfo::exists(file); }, [&] {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+    });
+    // The login lists the database and nothing half-built.
+    EXPECT_EQ(DatabaseSetup::databases(cs), QStringList{QStringLiteral("Firma")});
 }
 
 TEST(VendrolisDbTool, UsageErrorsExitTwoAndTouchNothing)
@@ -418,6 +471,14 @@ TEST_F(VendrolisDbServer, CreatesTheDemoCompanyWhoseReferencedRowsCannotBeDelete
     EXPECT_TRUE(listed.contains(name));
     for (const char *hidden : {"postgres", "template0", "template1"})
         EXPECT_FALSE(listed.contains(QString::fromLatin1(hidden))) << hidden;
+}
+
+TEST_F(VendrolisDbServer, AKilledCreateLeavesNothingOrTheWholeDatabase)
+{
+    killCreatesAtEveryStage(cs, [&] { return exists(name); }, [&] { drop(); });
+    // No half-built database is left on the server, nor offered at the login.
+    EXPECT_TRUE(admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname LIKE :n"), {{QStringLiteral("n"), name + QStringLiteral("%izradi")}}).isNull());
+    EXPECT_FALSE(DatabaseSetup::databases(TestDatabase::postgresAdminString()).join(QLatin1Char(' ')).contains(QLatin1String("izradi")));
 }
 
 // Runs the tool on a terminal of its own (python3's pty), types `typed` when it

@@ -625,6 +625,134 @@ TEST_P(InvoiceScreens, PaymentsAreNumberedPerInvoiceAndSummedInTheList)
     EXPECT_EQ(one(QStringLiteral("SELECT DatUpl FROM _FaktUplate WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")).toDate(), QDate(2024, 3, 20));
 }
 
+TEST_P(InvoiceScreens, AMarkAnotherDesktopSavedSinceTheCheckIsToldAsTheCheckTellsIt)
+{
+    withScreen([&](TfFakt &form) {
+        form.frmMain->dbGrid->setFocus();
+        OnModal dialog([&](QWidget *w) {
+            auto *d = qobject_cast<TfFaktDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            messages.clear();
+            enter(d->dbedtIntDok, QStringLiteral("R-9"));
+            d->frmPartner->dbLookField->setFocus();
+            type(d->frmPartner->dbLookField, QStringLiteral("2"));
+            key(Qt::Key_Tab);
+            EXPECT_EQ(messageTexts(), QStringList());
+            // Another desktop saves an invoice of the type with that mark.
+            conn().exec(QStringLiteral("INSERT INTO _Fakt (Oznaka, Broj, Partner, IntDok, TipPosla) VALUES (2, 9, 3, 'R-9', 1)"));
+            save(d);
+            EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Interni dokument već postoji.")});
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_TRUE(d->dbedtIntDok->hasFocus());
+            EXPECT_EQ(d->dataset()->state(), DatasetState::Insert);
+            // Another mark, and it is saved.
+            enter(d->dbedtIntDok, QStringLiteral("R-10"));
+            save(d);
+            EXPECT_FALSE(d->isVisible());
+        }, named(QStringLiteral("fFaktDijalog")));
+        key(Qt::Key_Insert);
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM _Fakt WHERE IntDok = 'R-9'")).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT Broj FROM _Fakt WHERE IntDok = 'R-10'")).toInt(), 10);
+}
+
+TEST_P(InvoiceScreens, AStockAnotherDesktopTookSinceItWasShownIsToldOnSavingAsItIsNow)
+{
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 1));
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            chooseLot(d, QStringLiteral("čaj"), 1); // 1/1/1, 10 in stock
+            messages.clear();
+            enter(d.dbedtKolicina, QStringLiteral("8"));
+            EXPECT_EQ(d.lKolicina->text(), QStringLiteral("2,00"));
+            // Another desktop takes 5 of the lot meanwhile.
+            conn().exec(QStringLiteral("INSERT INTO _FaktStav (Oznaka, Broj, Rbr, SifArt, Kolicina, Cena, KalkOznaka, KalkBroj, KalkRbr) "
+                                       "VALUES (2, 2, 4, 1, 5, 100, 1, 1, 1)"));
+            d.cbKont->setChecked(false);
+            save(&d);
+            EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Nemate dovoljnu količinu artikla na lageru.")});
+            EXPECT_EQ(d.lKolicina->text(), QStringLiteral("-3,00"));
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(d.dbedtKolicina->hasFocus());
+            EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1")).toInt(), 0);
+            // Told how it stands, the user chooses again: the 5 that are left.
+            enter(d.dbedtKolicina, QStringLiteral("5"));
+            EXPECT_EQ(d.lKolicina->text(), QStringLiteral("0,00"));
+            messages.clear();
+            save(&d);
+            EXPECT_EQ(messageTexts(), QStringList());
+            EXPECT_FALSE(d.isVisible());
+        });
+    });
+    EXPECT_EQ(number(QStringLiteral("SELECT Kolicina FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")), 5.0);
+}
+
+TEST_P(InvoiceScreens, ANumberAnotherDesktopTookBeforeThePostGoesToTheNext)
+{
+    // Another desktop saves the number this one's dialog gave, between the look-up and the post.
+    struct Case {
+        const char *name;
+        Dataset *ds;
+        const char *other; // the other desktop's row, :n its number
+        const char *saved; // where this desktop's row is, :n the number after the other's
+    };
+    const Case cases[] = {
+        {"an invoice", dmPodaci->adsFakt, "INSERT INTO _Fakt (Oznaka, Broj, Partner, IntDok, TipPosla) VALUES (2, :n, 3, 'Drugi', 1)",
+         "SELECT IntDok FROM _Fakt WHERE Oznaka = 2 AND Broj = :n"},
+        {"a payment", dmPodaci->adsFaktUplate, "INSERT INTO _FaktUplate (Oznaka, Broj, Rbr, Iznos, Opis) VALUES (2, 1, :n, 1, 'Drugi')",
+         "SELECT Opis FROM _FaktUplate WHERE Oznaka = 2 AND Broj = 1 AND Rbr = :n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int taken = 0;
+        const auto race = QObject::connect(c.ds, &Dataset::beforePost, c.ds, [&] {
+            if (taken == 0 && c.ds->state() == DatasetState::Insert) {
+                taken = c.ds->fieldByName(c.ds == dmPodaci->adsFakt ? QStringLiteral("Broj") : QStringLiteral("Rbr")).asInteger();
+                conn().exec(QString::fromLatin1(c.other), {{QStringLiteral("n"), taken}});
+            }
+        });
+        messages.clear();
+        withScreen([&](TfFakt &form) {
+            ASSERT_TRUE(standOn(form, 1));
+            form.frmMain->dbGrid->setFocus();
+            if (c.ds == dmPodaci->adsFakt) {
+                OnModal dialog([&](QWidget *w) {
+                    auto *d = qobject_cast<TfFaktDijalog *>(w);
+                    ASSERT_NE(d, nullptr);
+                    enter(d->dbedtIntDok, QStringLiteral("Ovaj"));
+                    d->frmPartner->dbLookField->setFocus();
+                    type(d->frmPartner->dbLookField, QStringLiteral("2"));
+                    key(Qt::Key_Tab);
+                    save(d);
+                    EXPECT_FALSE(d->isVisible());
+                }, named(QStringLiteral("fFaktDijalog")));
+                key(Qt::Key_Insert);
+                return;
+            }
+            OnModal payments([&](QWidget *) {
+                OnModal dialog([&](QWidget *dw) {
+                    auto *d = qobject_cast<TfFaktUplateDijalog *>(dw);
+                    ASSERT_NE(d, nullptr);
+                    d->cbKont->setChecked(false);
+                    type(d->dbedtIznos, QStringLiteral("5"));
+                    d->dbedtOpis->setFocus();
+                    type(d->dbedtOpis, QStringLiteral("Ovaj"));
+                    save(d);
+                    EXPECT_FALSE(d->isVisible());
+                }, named(QStringLiteral("fFaktUplateDijalog")));
+                key(Qt::Key_Insert);
+                key(Qt::Key_Escape);
+            }, named(QStringLiteral("fFaktUplate")));
+            key(Qt::Key_F1);
+        });
+        QObject::disconnect(race);
+        EXPECT_EQ(messageTexts(), QStringList()) << "no refusal, no engine text";
+        ASSERT_GT(taken, 0);
+        EXPECT_EQ(one(QString::fromLatin1(c.saved).replace(QLatin1String(":n"), QString::number(taken))).toString(), QStringLiteral("Drugi"));
+        EXPECT_EQ(one(QString::fromLatin1(c.saved).replace(QLatin1String(":n"), QString::number(taken + 1))).toString(), QStringLiteral("Ovaj"));
+    }
+}
+
 TEST_P(InvoiceScreens, TheWholeInvoiceRebateSetsEveryItemAndCancelChangesNothing)
 {
     withScreen([&](TfFakt &form) {

@@ -289,6 +289,51 @@ TEST_P(KalkulScreen, OpensOnTheHandedOverReceiptWithItsLastItemCurrent)
     form->close();
 }
 
+TEST_P(KalkulScreen, AMarkOrANumberAnotherDesktopSavedMeanwhileIsToldOrPassedBy)
+{
+    auto form = open();
+    ASSERT_NE(form, nullptr);
+    Dataset *ds = form->frmMain->dataset();
+    int taken = 0;
+    {
+        OnModal header([&](QWidget *w) {
+            auto *d = qobject_cast<TfKalkulDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            typeFocused(QStringLiteral("UL-9"));
+            key(Qt::Key_Tab);
+            d->frmValuta->dbLookField->setFocus();
+            typeFocused(QStringLiteral("eur"));
+            key(Qt::Key_Tab);
+            EXPECT_EQ(messageTexts(), QStringList());
+            // The mark: another desktop saves a receipt of the type with it, in its own line.
+            conn().exec(QStringLiteral("INSERT INTO _Kalkul (Oznaka, Broj, Partner, IntDok, TipPosla) VALUES (1, 4, 1, 'UL-9', 2)"));
+            key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Interni dokument već postoji.")});
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_TRUE(d->dbedtIntDok->hasFocus());
+            // The number: another desktop saves the one this receipt was given, just before it.
+            QObject::connect(ds, &Dataset::beforePost, d, [&] {
+                if (taken == 0) {
+                    taken = ds->fieldByName(QStringLiteral("Broj")).asInteger();
+                    conn().exec(QStringLiteral("INSERT INTO _Kalkul (Oznaka, Broj, Partner, IntDok, TipPosla) VALUES (1, :n, 1, 'UL-D', 1)"),
+                                {{QStringLiteral("n"), taken}});
+                }
+            });
+            retype(QStringLiteral("UL-10"));
+            key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_FALSE(d->isVisible());
+        });
+        key(Qt::Key_Insert);
+    }
+    activate(form.get());
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(taken, 5);
+    EXPECT_EQ(text(QStringLiteral("SELECT IntDok FROM _Kalkul WHERE Oznaka = 1 AND Broj = 5")), QStringLiteral("UL-D"));
+    EXPECT_EQ(text(QStringLiteral("SELECT IntDok FROM _Kalkul WHERE Oznaka = 1 AND Broj = 6")), QStringLiteral("UL-10"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _Kalkul WHERE IntDok = 'UL-9'")), 1);
+    form->close();
+}
+
 TEST_P(KalkulScreen, ALotIsNeverLoweredBelowWhatInvoicesTookFromIt)
 {
     // Lot 1/1/1 received 10; invoices take 4 and now 2 more.

@@ -1,8 +1,10 @@
 // The edit dialog driven through real screens and small test dialogs: captions,
 // continuous entry with defaults, tag flags, required fields, key checks, how
 // empty values are stored, and what remains when the database refuses a row.
+#include "catalogues/f_Partneri.h"
 #include "catalogues/f_Podesavanja.h"
 #include "catalogues/f_Sifarnici.h"
+#include "catalogues/f_Tarife.h"
 #include "common/ScreenFixture.h"
 #include "data/DataModules.h"
 #include "data/Dataset.h"
@@ -544,6 +546,91 @@ TEST_P(EditDialog, AKeyTakenByAnotherUserBeforeThePostIsReportedAndTheDialogStay
     EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM _Radnici WHERE Sifra = 7")).toString(), QStringLiteral("Drugi"));
     EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM _Radnici WHERE Sifra = 8")).toString(), QStringLiteral("Petar Petrović"));
     form.close();
+}
+
+TEST_P(EditDialog, AnEditOrDeleteOfARowAnotherDesktopChangedIsToldAndShowsItAsItIsNow)
+{
+    const QString stale = QStringLiteral("Podatak je u međuvremenu izmenio ili obrisao drugi korisnik.");
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "edit");
+        conn().exec(QStringLiteral("DELETE FROM _Region1"));
+        conn().exec(QStringLiteral("INSERT INTO _Region1 (Sifra, Naziv) VALUES (1, 'Srem')"));
+        TfRegion1 form;
+        showActive(&form);
+        Dataset *ds = form.frmMain->dataset();
+        ASSERT_EQ(current(ds, QStringLiteral("Naziv")), QStringLiteral("Srem"));
+        // Another desktop renames it after this one read it.
+        conn().exec(QStringLiteral("UPDATE _Region1 SET Naziv = 'Banat' WHERE Sifra = 1"));
+        messages.clear();
+        if (deleting) {
+            answerWith(mrYes);
+            form.aDelete->trigger();
+        } else {
+            OnModal shown([&](QWidget *w) {
+                auto *d = qobject_cast<TfRegion1Dijalog *>(w);
+                ASSERT_NE(d, nullptr);
+                retype(d->dbedtNaziv, QStringLiteral("Bačka"));
+                save(d);
+                EXPECT_FALSE(d->isVisible());
+            });
+            form.aEdit->trigger();
+        }
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages.last(), stale);
+        EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM _Region1 WHERE Sifra = 1")).toString(), QStringLiteral("Banat"));
+        EXPECT_EQ(ds->state(), DatasetState::Browse);
+        EXPECT_EQ(current(ds, QStringLiteral("Naziv")), QStringLiteral("Banat"));
+        form.close();
+    }
+}
+
+TEST_P(EditDialog, ACodeAnotherDesktopTookBeforeThePostGoesToTheNextWithoutAWord)
+{
+    // Each catalogue's dialog numbers a new row it was given no code for.
+    struct Case {
+        const char *table;
+        std::function<std::unique_ptr<TcData>()> open;
+    };
+    const Case cases[] = {
+        {"_Region1", [] { return std::make_unique<TfRegion1>(); }},
+        {"_Tarife", [] { return std::make_unique<TfTarife>(); }},
+        {"_Radnici", [] { return std::make_unique<TfRadnici>(); }},
+        {"_Partner", [] { return std::make_unique<TfPartneri>(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table);
+        conn().exec(QStringLiteral("INSERT INTO %1 (Sifra, Naziv) VALUES (1, 'Prvi')").arg(table));
+        std::unique_ptr<TcData> form = c.open();
+        showActive(form.get());
+        Dataset *ds = form->frmMain->dataset();
+        int taken = 0;
+        const auto race = QObject::connect(ds, &Dataset::beforePost, ds, [&] {
+            if (taken == 0 && ds->state() == DatasetState::Insert) {
+                taken = ds->fieldByName(QStringLiteral("Sifra")).asInteger();
+                conn().exec(QStringLiteral("INSERT INTO %1 (Sifra, Naziv) VALUES (:n, 'Drugi')").arg(table), {{QStringLiteral("n"), taken}});
+            }
+        });
+        messages.clear();
+        OnModal shown([&](QWidget *w) {
+            auto *dlg = qobject_cast<TcDataDialog *>(w);
+            ASSERT_NE(dlg, nullptr);
+            dlg->cbKont->setChecked(false);
+            auto *name = dlg->findChild<DbEdit *>(QStringLiteral("dbedtNaziv"));
+            ASSERT_NE(name, nullptr);
+            retype(name, QStringLiteral("Ovaj"));
+            save(dlg);
+            EXPECT_FALSE(dlg->isVisible());
+        });
+        form->frmMain->dbGrid->setFocus();
+        form->aInsert->trigger();
+        QObject::disconnect(race);
+        form->close();
+        EXPECT_EQ(messageTexts(), QStringList());
+        EXPECT_EQ(taken, 2);
+        EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM %1 WHERE Sifra = 2").arg(table)).toString(), QStringLiteral("Drugi"));
+        EXPECT_EQ(one(QStringLiteral("SELECT Naziv FROM %1 WHERE Sifra = 3").arg(table)).toString(), QStringLiteral("Ovaj"));
+    }
 }
 
 // What cannot depend on the database: menus and keys.
