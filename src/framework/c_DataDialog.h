@@ -79,7 +79,6 @@ private:
     bool checkRequired();
     bool checkLengths();
     void normalise();
-    QString labelOf(QWidget *control, const DataControl *c) const;
     TfrmGrid *m_owner;
     class QFormLayout *m_form = nullptr;
     QHash<QPair<Dataset *, QString>, bool> m_required;
