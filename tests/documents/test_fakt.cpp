@@ -391,6 +391,15 @@ TEST_P(InvoiceScreens, AnExistingItemIsOnlyShownAndCountsItsOwnQuantityAsAvailab
 {
     conn().exec(QStringLiteral("INSERT INTO _FaktStav (Oznaka, Broj, Rbr, SifArt, Kolicina, Cena, Rabat, HRabat, ProcPDV, KalkOznaka, "
                                "KalkBroj, KalkRbr) VALUES (2, 1, 1, 1, 4, 100, 20, 2, 18, 1, 1, 1)"));
+    // The item's lot was bought in EUR; the stock list starts on a lot bought in USD.
+    conn().exec(QStringLiteral("INSERT INTO _Valuta (SifDev, Naziv) VALUES ('EUR', 'Evro'), ('USD', 'Dolar')"));
+    conn().exec(QStringLiteral("INSERT INTO _ValutaDatum (SifDev, VaziOd, Iznos, JedMere) VALUES ('EUR', '2024-01-01', 117.123, 1), "
+                               "('USD', '2024-01-01', 100, 1)"));
+    conn().exec(QStringLiteral("UPDATE _Kalkul SET SifDev = 'EUR' WHERE Oznaka = 1 AND Broj = 1"));
+    conn().exec(QStringLiteral("INSERT INTO _Kalkul (Oznaka, Broj, Partner, IntDok, DatFakture, DatKalkul, DatValute, Magacin, TipPosla, "
+                               "SifDev) VALUES (1, 2, 1, 'UL-2', '2024-02-01', '2024-02-01', '2024-02-01', 1, 1, 'USD')"));
+    conn().exec(QStringLiteral("INSERT INTO _KalkulStav (Oznaka, Broj, Rbr, SifArt, Kolicina, DevCena, FaktCena, Rabat, ZavTros, Marza, "
+                               "RokTrajanja, ProdCena) VALUES (1, 2, 1, 1, 5, 0, 50, 0, 0, 10, '2024-06-01', 60)"));
     withScreen([&](TfFakt &form) {
         ASSERT_TRUE(standOn(form, 1));
         enterItems(form);
@@ -407,6 +416,9 @@ TEST_P(InvoiceScreens, AnExistingItemIsOnlyShownAndCountsItsOwnQuantityAsAvailab
             EXPECT_EQ(d->edtRabatProc->text(), QStringLiteral("5,00"));
             EXPECT_EQ(d->lOsnovica->text(), QStringLiteral("372,00"));
             EXPECT_EQ(d->lUkupno->text(), QStringLiteral("438,96"));
+            // Its own lot's currency and rate, not those of the row the stock list stands on.
+            EXPECT_EQ(d->LSifDev->text(), QStringLiteral("EUR"));
+            EXPECT_EQ(d->lKurs->text(), QStringLiteral("117,123"));
             // Leaving its quantity: the lot holds 6 after it, and its own 4 still count as its own.
             d->dbedtKolicina->setFocus();
             key(Qt::Key_Tab);
