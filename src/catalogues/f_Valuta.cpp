@@ -106,6 +106,8 @@ TfValutaDijalog::TfValutaDijalog(TfrmGrid *owner) : TcDataDialog(owner)
     setObjectName(QStringLiteral("fValutaDijalog"));
     resize(420, 190);
     dbedtSifDev = boundEdit(QStringLiteral("SifDev"));
+    // "eur" is EUR: one currency, spelled as the bank's list spells it.
+    dbedtSifDev->setUpperCase();
     setTag(dbedtSifDev, TagKey);
     dbedtNaziv = boundEdit(QStringLiteral("Naziv"));
     addRow(QStringLiteral("Šifra devize:"), dbedtSifDev);

@@ -113,8 +113,9 @@ TdmPodaci::TdmPodaci(QObject *parent) : TcDataModule(QStringLiteral("dmPodaci"),
     adsValuta = dataset(QStringLiteral("adsValuta"), QStringLiteral("select * from _Valuta"), QStringLiteral("SifDev"));
     adsValutaDatum = dataset(QStringLiteral("adsValutaDatum"), QStringLiteral("select * from _ValutaDatum"),
                              QStringLiteral("VaziOd;SifDev"));
-    adsValutaDatum->setFieldFormat(QStringLiteral("Iznos"), QStringLiteral("###,###,##0.00"));
-    adsValutaDatum->setFieldFormat(QStringLiteral("NBS"), QStringLiteral("###,###,##0.00"));
+    // A rate shows the three places it is stored with.
+    adsValutaDatum->setFieldFormat(QStringLiteral("Iznos"), QStringLiteral("###,###,##0.000"));
+    adsValutaDatum->setFieldFormat(QStringLiteral("NBS"), QStringLiteral("###,###,##0.000"));
     adsMeseci = dataset(QStringLiteral("adsMeseci"), QStringLiteral("select * from _Meseci"), sifra);
     adsIEImenik = new TextMatchQuery(QStringLiteral("adsIEImenik"), this);
     adsIEImenik->setCommandText(QStringLiteral("select * from _IEImenik"));

@@ -134,8 +134,11 @@ void spNaStanjuArtikal(Connection &c, const QVariantMap &p, RowStore &out)
         "vd.Naziv AS NazivDokumenta, vd.Ulaz, p.Naziv AS NazivPartnera, po.Naziv AS NazivPosla, a.Posao, "
         "mg.Naziv AS NazivMagacina, ks.Oznaka, ks.Broj, ks.Rbr, ks.RokTrajanja, {Stanje} AS Kolicina, "
         "k.IntDok, k.KontaktOsoba, k.Odeljenje, k.DatFakture, k.DatKalkul, k.DatValute, k.SifDev, k.Napomena, k.Magacin, "
-        "k.TipPosla, p.Mesto, p.Pib, p.Adresa, p.HRabat, ") + InvoiceSql::purchasePrice(QStringLiteral("ks")) + QStringLiteral(" AS NabCena");
-    l.types = {{QStringLiteral("Kolicina"), decimal(2)}, {QStringLiteral("NabCena"), decimal(2)}};
+        "k.TipPosla, p.Mesto, p.Pib, p.Adresa, p.HRabat, kr.Kurs, ") + InvoiceSql::purchasePrice(QStringLiteral("ks"))
+        + QStringLiteral(" AS NabCena");
+    // The lot's own currency and rate, also for a lot no longer in stock.
+    l.withRate = true;
+    l.types = {{QStringLiteral("Kolicina"), decimal(2)}, {QStringLiteral("NabCena"), decimal(2)}, {QStringLiteral("Kurs"), decimal(3)}};
     selectLots(c, p, l, out);
 }
 

@@ -138,6 +138,9 @@ void FindValue(const QString &resultColumn, const QString &what, const QString &
 
 double TariffRate(int tariff, const QDate &date)
 {
+    // No date, no rate: 0 % would be a wrong answer, not a missing one.
+    if (!date.isValid())
+        throw DbError(DbError::Other, QStringLiteral("Stopa PDV se ne može odrediti bez datuma."));
     return withProcedure(dmPodaciZajednicke ? dmPodaciZajednicke->spTarife : nullptr, QStringLiteral("sp_Tarife"), &shared(),
                     [&](StoredProc &p) {
                         p.setParameter(QStringLiteral("@tarifa"), tariff);

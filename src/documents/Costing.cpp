@@ -100,12 +100,6 @@ void KalkCosting::leave(Edit edit, const std::optional<Decimal> &rate)
     }
 }
 
-Decimal readAmount(const QString &text)
-{
-    const auto d = Decimal::parseUser(text.trimmed(), 2);
-    return d ? d->rescaled(2) : Decimal::fromInt(0, 2);
-}
-
 Decimal priceFromMarkup(const Decimal &purchase, const Decimal &pct)
 {
     // The raise is exact at the operands' places plus two; the price is rounded once.

@@ -41,9 +41,5 @@ public:
     static Decimal money(const Decimal &v);
 };
 
-// What a person typed into an amount or percentage edit: the program's number
-// format, and 0 for an empty text or one that is no number.
-Decimal readAmount(const QString &text);
-
 // An invoice item's price: the lot's purchase price raised by pct percent, to the cent.
 Decimal priceFromMarkup(const Decimal &purchase, const Decimal &pct);

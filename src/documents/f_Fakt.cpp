@@ -236,6 +236,8 @@ TfFaktDijalog::TfFaktDijalog(TfrmGrid *owner) : TcDataDialog(owner)
     };
     frmOznaka = frame("frmOznaka", Oznaka, QStringLiteral("_VrDok"), QStringLiteral("TfVrDok"), dmPodaci ? dmPodaci->adsVrDok : nullptr, Oznaka);
     dbedtIntDok = edit("dbedtIntDok", QStringLiteral("IntDok"));
+    // Its number belongs to its type's sequence and its items to it: a type is kept.
+    setTag(frmOznaka, TagLockedOnEdit);
     setTag(dbedtIntDok, TagFocusAlways);
     frmPartner = frame("frmPartner", QStringLiteral("Sifra"), QStringLiteral("_Partner"), QStringLiteral("TfPartneri"),
                        dmPodaci ? dmPodaci->adsPartner : nullptr, QStringLiteral("Partner"));
@@ -300,23 +302,23 @@ TfFaktDijalog::TfFaktDijalog(TfrmGrid *owner) : TcDataDialog(owner)
     setTabOrder(edtValuta, dtpDatValute->lineEdit());
     setTabOrder(dtpDatValute->lineEdit(), frmRadnik->dbLookField);
 
-    connect(edtValuta, &QLineEdit::editingFinished, this, [this] { guarded(this, [this] { edtValutaExit(); }); });
-    connect(dtpDatFakture, &NullableDateEdit::editingFinished, this, [this] { guarded(this, [this] { dtpDatFaktureExit(); }); });
-    connect(dtpDatValute, &NullableDateEdit::editingFinished, this, [this] { guarded(this, [this] { dtpDatValuteExit(); }); });
+    FieldFocus::onLeave(edtValuta, [this] { edtValutaExit(); });
+    FieldFocus::onLeave(dtpDatFakture, [this] { dtpDatFaktureExit(); });
+    FieldFocus::onLeave(dtpDatValute, [this] { dtpDatValuteExit(); });
     connect(sbLook, &QToolButton::clicked, this, [this] { guarded(this, [this] { sbLookClick(); }); });
-    // Leaving a field: the partner frame (after its own handling, connected first)
-    // and the internal mark, except towards Cancel, which must stay reachable.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (!old || !now || now->window() != this || !isVisible() || !editingRow())
-            return;
-        if (frmPartner->isAncestorOf(old) && !frmPartner->isAncestorOf(now))
-            guarded(this, [this] { frmPartnerExit(); });
-        else if (old == dbedtIntDok && now != btnOdustani)
-            guarded(this, [this] { dbedtIntDokExit(); });
+    // The partner frame after its own handling (registered first); passing through
+    // it keeps the contact person chosen. The internal mark is checked whenever left.
+    FieldFocus::onLeave(frmPartner, [this] {
+        if (editingRow())
+            frmPartnerExit();
     });
     // Numbered within the document type.
     setNumbering({QStringLiteral("_Fakt"), Broj, [this] { return SqlCondition::equals(Oznaka, dataset()->fieldByName(Oznaka).value()); }});
     setUniqueMessage(QStringLiteral("IntDok"), QStringLiteral("Interni dokument već postoji."));
+    FieldFocus::onLeave(dbedtIntDok, [this] {
+        if (editingRow())
+            dbedtIntDokExit();
+    }, FieldFocus::Run::Always);
     FormCreate();
 }
 
@@ -457,9 +459,16 @@ void TfFaktDijalog::aSaveExecute()
     }
     if (!ds->isEditing())
         return;
-    auto date = [](const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); };
-    ds->fieldByName(QStringLiteral("DatFakture")).setValue(date(dtpDatFakture->date()));
-    ds->fieldByName(QStringLiteral("DatValute")).setValue(date(dtpDatValute->date()));
+    // An invoice without its dates has no due date and no VAT rates: not saved.
+    for (NullableDateEdit *d : {dtpDatFakture, dtpDatValute}) {
+        if (d->date().isValid())
+            continue;
+        d->lineEdit()->setFocus();
+        YUMessageDlg(QStringLiteral("Molim vas, unesite datum."), MsgDlgType::Information, mbOK);
+        return;
+    }
+    ds->fieldByName(QStringLiteral("DatFakture")).setValue(dtpDatFakture->date());
+    ds->fieldByName(QStringLiteral("DatValute")).setValue(dtpDatValute->date());
     ds->fieldByName(QStringLiteral("TipPosla")).setValue(BusinessLineCode);
     TcDataDialog::aSaveExecute();
 }

@@ -23,12 +23,6 @@ GridColumn col(const char *field, const QString &title = QString(), int width = 
     return GridColumn{QString::fromLatin1(field), title, width};
 }
 
-Decimal numberIn(const QLineEdit *e)
-{
-    const auto d = Decimal::parseUser(e->text().trimmed(), -1);
-    return d ? *d : Decimal::fromInt(0, 2);
-}
-
 // A value read from the database: a decimal column comes as a Decimal.
 Decimal decimalOf(const QVariant &v)
 {
@@ -54,9 +48,8 @@ TfFaktStavkeDijalog::TfFaktStavkeDijalog(TfrmGrid *owner) : TcDataDialog(owner)
         return e;
     };
     auto plain = [&](const char *name) {
-        auto *e = new QLineEdit(TabSheet1);
+        auto *e = new NumberEdit(TabSheet1, 2, QString::fromLatin1(Format::AmountPattern));
         e->setObjectName(QString::fromLatin1(name));
-        e->setAlignment(Qt::AlignRight);
         return e;
     };
     auto label = [&](const char *name) {
@@ -88,6 +81,19 @@ TfFaktStavkeDijalog::TfFaktStavkeDijalog(TfrmGrid *owner) : TcDataDialog(owner)
                             col("DatValute", QStringLiteral("Dat. valute")), col("IntDok", QStringLiteral("Int. dok")),
                             col("KontaktOsoba", QStringLiteral("Kontakt osoba"), 120), col("ZavTros", QStringLiteral("Zav. troš.")),
                             col("Analiza")});
+    // Lots past their expiry on the invoice's day stand out in the list.
+    cbNazivArt->model()->setRowLook([this](const Dataset &list, int row, int role) -> QVariant {
+        const int column = list.fieldIndex(QStringLiteral("RokTrajanja"));
+        const QDate expiry = column < 0 ? QDate() : list.valueAt(row, column).toDate();
+        if (!expiry.isValid() || !m_shownInvoiceDate.isValid() || expiry >= m_shownInvoiceDate)
+            return QVariant();
+        switch (role) {
+        case Qt::ForegroundRole: return QColor(Qt::darkRed);
+        case Qt::BackgroundRole: return QColor(255, 215, 215);
+        case Qt::ToolTipRole: return QStringLiteral("Rok trajanja je istekao %1.").arg(Format::date(expiry));
+        default: return QVariant();
+        }
+    });
     lNazivArt = label("lNazivArt");
     lNazivArt->hide();
 
@@ -212,14 +218,22 @@ TfFaktStavkeDijalog::TfFaktStavkeDijalog(TfrmGrid *owner) : TcDataDialog(owner)
     connect(cbNazivArt, &TGridCombo::rowChosen, this, [this] { guarded(this, [this] { cbNazivArtExit(); }); });
     connect(cbNazivArt->edit(), &QLineEdit::textEdited, this, [this] { m_lotByExpiry = false; });
 
-    onLeave(dbedtKolicina, [this] { dbedtKolicinaExit(); });
-    onLeave(edtCenaProc, [this] { edtCenaProcExit(); });
-    onLeave(dbedtCena, [this] { dbedtCenaExit(); });
-    onLeave(edtRabatProc, [this] { edtRabatProcExit(); });
-    onLeave(dbedtRabat, [this] { dbedtRabatExit(); });
-    onLeave(dbedtRabat2, [this] { dbedtRabat2Exit(); });
-    onLeave(edtRabat2, [this] { edtRabat2Exit(); });
-    onLeave(dbedtProcPDV, [this] { dbedtProcPDVExit(); });
+    const QList<QPair<QWidget *, const char *>> captions = {{edtCenaProc, "Cena %"},   {edtRabatProc, "Rabat %"},
+                                                            {dbedtRabat2, "Rabat2 %"}, {edtRabat2, "Rabat2"},
+                                                            {dbedtProcPDV, "PDV %"},   {edtPDV, "PDV"}};
+    for (const auto &[w, caption] : captions)
+        setCaption(w, QString::fromUtf8(caption));
+    // Only what the user changed is worked from; passing through recomputes nothing.
+    const QList<QPair<QWidget *, void (TfFaktStavkeDijalog::*)()>> leaving = {
+        {dbedtKolicina, &TfFaktStavkeDijalog::dbedtKolicinaExit}, {edtCenaProc, &TfFaktStavkeDijalog::edtCenaProcExit},
+        {dbedtCena, &TfFaktStavkeDijalog::dbedtCenaExit},         {edtRabatProc, &TfFaktStavkeDijalog::edtRabatProcExit},
+        {dbedtRabat, &TfFaktStavkeDijalog::dbedtRabatExit},       {dbedtRabat2, &TfFaktStavkeDijalog::dbedtRabat2Exit},
+        {edtRabat2, &TfFaktStavkeDijalog::edtRabat2Exit},         {dbedtProcPDV, &TfFaktStavkeDijalog::dbedtProcPDVExit}};
+    for (const auto &[w, handler] : leaving)
+        FieldFocus::onLeave(w, [this, h = handler] {
+            if (isVisible())
+                (this->*h)();
+        });
     // Numbered within the invoice, whose type and number the save copies into the item.
     setNumbering({QStringLiteral("_FaktStav"), QStringLiteral("Rbr"), [this] {
                       return SqlCondition::equals(QStringLiteral("Oznaka"), dataset()->fieldByName(QStringLiteral("Oznaka")).value())
@@ -233,22 +247,14 @@ QString TfFaktStavkeDijalog::layoutPath()
     return Paths::lotChooserLayoutFile();
 }
 
-void TfFaktStavkeDijalog::onLeave(QWidget *w, std::function<void()> handler)
+bool TfFaktStavkeDijalog::invoiceDated()
 {
-    m_leave.insert(w, std::move(handler));
-    w->installEventFilter(this);
-}
-
-bool TfFaktStavkeDijalog::eventFilter(QObject *o, QEvent *e)
-{
-    if (e->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent *>(e)->reason();
-        // Another window coming up (a message) is no leaving of the field.
-        auto it = m_leave.constFind(o);
-        if (it != m_leave.constEnd() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible())
-            guarded(this, [&] { it.value()(); });
-    }
-    return TcDataDialog::eventFilter(o, e);
+    Dataset *inv = invoice();
+    if (!inv || inv->isEmpty() || inv->fieldByName(QStringLiteral("DatFakture")).asDate().isValid())
+        return true;
+    YUMessageDlg(QStringLiteral("Faktura nema datum fakture, pa se stopa PDV ne može odrediti. Molim vas, unesite datum fakture u zaglavlju."),
+                 MsgDlgType::Warning, mbOK);
+    return false;
 }
 
 bool TfFaktStavkeDijalog::lotChosen() const
@@ -308,7 +314,7 @@ Decimal TfFaktStavkeDijalog::markup() const
 
 void TfFaktStavkeDijalog::rebateFromPercent()
 {
-    setValue("Rabat", figures().percentOfValue(numberIn(edtRabatProc)), dbedtRabat);
+    setValue("Rabat", figures().percentOfValue(edtRabatProc->value()), dbedtRabat);
 }
 
 void TfFaktStavkeDijalog::base()
@@ -318,25 +324,23 @@ void TfFaktStavkeDijalog::base()
 
 void TfFaktStavkeDijalog::vat()
 {
-    edtPDV->setText(Format::amount(figures().vat()));
+    edtPDV->setValue(figures().vat());
 }
 
 void TfFaktStavkeDijalog::total()
 {
-    lUkupno->setText(Format::amount(figures().base() + numberIn(edtPDV)));
+    lUkupno->setText(Format::amount(figures().base() + edtPDV->value()));
 }
 
 void TfFaktStavkeDijalog::secondRebateAmount()
 {
-    edtRabat2->setText(Format::amount(figures().secondRebate()));
+    edtRabat2->setValue(figures().secondRebate());
 }
 
 void TfFaktStavkeDijalog::clearForm()
 {
-    edtCenaProc->setText(Format::amount(0.0));
-    edtRabatProc->setText(Format::amount(0.0));
-    edtPDV->setText(Format::amount(0.0));
-    edtRabat2->setText(Format::amount(0.0));
+    for (NumberEdit *e : {edtCenaProc, edtRabatProc, edtPDV, edtRabat2})
+        e->setValue(Decimal::fromInt(0, 2));
     for (QLabel *l : {lKolicina, lRok, lKatBroj, lInvBr, lPakovanje, lJedMere, lDatFak, lDatVal, lDatKalk, LSifDev, lKurs, lDevCena,
                       lNabCena, lProdCena, lVrednost, lOsnovica, lUkupno})
         l->clear();
@@ -391,14 +395,10 @@ TfFaktStavkeDijalog::Lot TfFaktStavkeDijalog::readLot(StoredProc &proc, const QV
     lDatVal->setText(dateText(p->fieldByName(QStringLiteral("DatValute")).value()));
     lDatKalk->setText(dateText(p->fieldByName(QStringLiteral("DatKalkul")).value()));
     lDevCena->setText(amount("DevCena"));
-    // The rate and currency of the row the stock list stands on.
-    lKurs->clear();
-    LSifDev->clear();
-    if (Dataset *stock = cbNazivArt->dataset(); stock && stock->isActive() && !stock->isEmpty()) {
-        const Field &kurs = stock->fieldByName(QStringLiteral("Kurs"));
-        lKurs->setText(kurs.isNull() ? QString() : Format::number(kurs.asDecimal(), QStringLiteral("###,###,##0.000")));
-        LSifDev->setText(stock->fieldByName(QStringLiteral("SifDev")).asString().trimmed());
-    }
+    // The lot's own currency and the rate it was bought at (not the stock list's current row).
+    const Field &kurs = p->fieldByName(QStringLiteral("Kurs"));
+    lKurs->setText(kurs.isNull() ? QString() : Format::number(kurs.asDecimal(), QStringLiteral("###,###,##0.000")));
+    LSifDev->setText(text("SifDev"));
     return lot;
 }
 
@@ -429,19 +429,15 @@ void TfFaktStavkeDijalog::cbNazivArtExit()
     for (DbEdit *e : {dbedtKalkBroj, dbedtKalkRbr, dbedtKalkOznaka, dbedtSifArt})
         e->refresh();
     setValue("Cena", Decimal::fromDouble(m_nabCena, 2), dbedtCena);
+    // The rate valid on the invoice's date; an invoice without one has none to give.
+    if (!invoiceDated())
+        return;
     double rate = 0;
     if (Dataset *inv = invoice(); inv && !lot.tariff.isNull())
         rate = TariffRate(lot.tariff.toInt(), inv->fieldByName(QStringLiteral("DatFakture")).asDate());
     setValue("ProcPDV", Decimal::fromDouble(rate, 2), dbedtProcPDV);
     QWidget *stay = nullptr;
-    // Selling goods past their expiry is allowed, never unnoticed.
-    if (Dataset *inv = invoice(); inv && lot.expiry.isValid()) {
-        const QDate invoiceDate = inv->fieldByName(QStringLiteral("DatFakture")).asDate();
-        if (invoiceDate.isValid() && lot.expiry < invoiceDate) {
-            YUMessageDlg(QStringLiteral("Rok trajanja izabranog artikla je istekao %1.").arg(Format::date(lot.expiry)),
-                         MsgDlgType::Warning, mbOK);
-        }
-    }
+    warnIfExpired(lot.expiry);
     const double left = lot.stock - value("Kolicina");
     if (left < 0) {
         YUMessageDlg(QStringLiteral("Nemate dovoljno količine na lageru"), MsgDlgType::Warning, mbOK);
@@ -467,6 +463,7 @@ void TfFaktStavkeDijalog::aNajKraciRokTrajanjaExecute()
     if (sifArt.isNull())
         return;
     QVariant sifra, broj, rbr, oznaka;
+    QDate expiry;
     const bool found = withProcedure(dmPodaci->spStanjeSifArtRok, QStringLiteral("sp_StanjeSifArtRok"), &dmPodaci->acConnect,
                                      [&](StoredProc &proc) {
         StoredProc *p = &proc;
@@ -474,7 +471,17 @@ void TfFaktStavkeDijalog::aNajKraciRokTrajanjaExecute()
         p->open();
         if (p->isEmpty())
             return false;
-        p->first();
+        // The shortest expiry not yet past on the invoice's day; when every lot is
+        // past it, the shortest of them (warned of below).
+        const QDate day = invoiceDate();
+        for (p->first(); day.isValid() && !p->eof(); p->next()) {
+            const QDate expiry = p->fieldByName(QStringLiteral("RokTrajanja")).asDate();
+            if (!expiry.isValid() || expiry >= day)
+                break;
+        }
+        if (p->eof())
+            p->first();
+        expiry = p->fieldByName(QStringLiteral("RokTrajanja")).asDate();
         cbNazivArt->setText(p->fieldByName(QStringLiteral("NazivArtikla")).asString().trimmed());
         m_lotByExpiry = true;
         lRok->setText(dateText(p->fieldByName(QStringLiteral("RokTrajanja")).value()));
@@ -506,6 +513,21 @@ void TfFaktStavkeDijalog::aNajKraciRokTrajanjaExecute()
     lKolicina->setText(stockText);
     // The markup and the figures follow the proposed price, so the item shown is the one saved.
     dbedtCenaExit();
+    warnIfExpired(expiry);
+}
+
+QDate TfFaktStavkeDijalog::invoiceDate() const
+{
+    Dataset *inv = invoice();
+    return inv && inv->isActive() && !inv->isEmpty() ? inv->fieldByName(QStringLiteral("DatFakture")).asDate() : QDate();
+}
+
+void TfFaktStavkeDijalog::warnIfExpired(const QDate &expiry)
+{
+    // Selling goods past their expiry is allowed, never unnoticed.
+    const QDate day = invoiceDate();
+    if (expiry.isValid() && day.isValid() && expiry < day)
+        YUMessageDlg(QStringLiteral("Rok trajanja izabranog artikla je istekao %1.").arg(Format::date(expiry)), MsgDlgType::Warning, mbOK);
 }
 
 // ---------------------------------------------------------------- leaving the fields
@@ -560,7 +582,7 @@ void TfFaktStavkeDijalog::dbedtCenaExit()
     updateRecord();
     if (!lotChosen() || m_nabCena == 0)
         return;
-    edtCenaProc->setText(Format::amount(markup()));
+    edtCenaProc->setValue(markup());
     lVrednost->setText(Format::amount(itemValue()));
     rebateFromPercent();
     vat();
@@ -572,12 +594,8 @@ void TfFaktStavkeDijalog::dbedtCenaExit()
 void TfFaktStavkeDijalog::edtCenaProcExit()
 {
     updateRecord();
-    // Its text is rounded to the cent: only what the user typed is taken back from it.
-    if (!edtCenaProc->isModified())
-        return;
-    edtCenaProc->setModified(false);
-    const Decimal pct = numberIn(edtCenaProc);
-    edtCenaProc->setText(Format::amount(pct));
+    const Decimal pct = edtCenaProc->value();
+    edtCenaProc->setValue(pct);
     if (!lotChosen())
         return;
     setValue("Cena", priceFromMarkup(Decimal::fromDouble(m_nabCena, 2), pct), dbedtCena);
@@ -592,11 +610,7 @@ void TfFaktStavkeDijalog::edtCenaProcExit()
 void TfFaktStavkeDijalog::edtRabatProcExit()
 {
     updateRecord();
-    // Its text is rounded to the cent: only what the user typed is taken back from it.
-    if (!edtRabatProc->isModified())
-        return;
-    edtRabatProc->setModified(false);
-    edtRabatProc->setText(Format::amount(numberIn(edtRabatProc)));
+    edtRabatProc->takeTyped();
     rebateFromPercent();
     vat();
     base();
@@ -607,7 +621,7 @@ void TfFaktStavkeDijalog::edtRabatProcExit()
 void TfFaktStavkeDijalog::dbedtRabatExit()
 {
     updateRecord();
-    edtRabatProc->setText(Format::amount(figures().shareOfValue(decimal("Rabat"))));
+    edtRabatProc->setValue(figures().shareOfValue(decimal("Rabat")));
     vat();
     base();
     total();
@@ -626,12 +640,8 @@ void TfFaktStavkeDijalog::dbedtRabat2Exit()
 void TfFaktStavkeDijalog::edtRabat2Exit()
 {
     updateRecord();
-    // Its text is rounded to the cent: only what the user typed is taken back from it.
-    if (!edtRabat2->isModified())
-        return;
-    edtRabat2->setModified(false);
-    const Decimal amount = numberIn(edtRabat2);
-    edtRabat2->setText(Format::amount(amount));
+    const Decimal amount = edtRabat2->value();
+    edtRabat2->setValue(amount);
     setValue("HRabat", figures().shareOfValue(amount), dbedtRabat2);
     vat();
     base();
@@ -684,6 +694,7 @@ void TfFaktStavkeDijalog::FormShow()
         cbNazivArt->loadLayout(layoutPath());
     }
     m_prethKol = value("Kolicina");
+    m_shownInvoiceDate = invoiceDate();
     const bool ins = inserting();
     lNazivArt->setVisible(!ins);
     cbNazivArt->setVisible(ins);
@@ -698,9 +709,9 @@ void TfFaktStavkeDijalog::FormShow()
         const Lot lot = showLot(ds->fieldByName(QStringLiteral("SifArt")).value(), ds->fieldByName(QStringLiteral("KalkRbr")).value(),
                                 ds->fieldByName(QStringLiteral("KalkBroj")).value(), ds->fieldByName(QStringLiteral("KalkOznaka")).value());
         lNazivArt->setText(lot.found ? lot.name : ds->fieldByName(QStringLiteral("NazivArtikla")).asString().trimmed());
-        edtCenaProc->setText(Format::amount(markup()));
+        edtCenaProc->setValue(markup());
         lVrednost->setText(Format::amount(itemValue()));
-        edtRabatProc->setText(Format::amount(figures().shareOfValue(decimal("Rabat"))));
+        edtRabatProc->setValue(figures().shareOfValue(decimal("Rabat")));
         vat();
         base();
         total();
@@ -734,6 +745,8 @@ void TfFaktStavkeDijalog::aSaveExecute()
         dbedtKolicina->setFocus();
         return;
     }
+    if (!invoiceDated())
+        return;
     // Saving without a lot would do nothing: say so.
     if (!lotChosen() || ds->fieldByName(QStringLiteral("KalkBroj")).isNull()) {
         YUMessageDlg(QStringLiteral("Molim vas, odaberite artikal."), MsgDlgType::Warning, mbOK);

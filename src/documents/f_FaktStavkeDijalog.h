@@ -24,7 +24,7 @@ public:
     QLabel *lNazivArt;
     DbEdit *dbedtKolicina, *dbedtCena, *dbedtRabat, *dbedtRabat2, *dbedtSifArt, *dbedtProcPDV;
     DbEdit *dbedtKalkOznaka, *dbedtKalkBroj, *dbedtKalkRbr;
-    QLineEdit *edtCenaProc, *edtRabatProc, *edtRabat2, *edtPDV;
+    NumberEdit *edtCenaProc, *edtRabatProc, *edtRabat2, *edtPDV;
     QLabel *lKolicina, *lRok, *lKatBroj, *lInvBr, *lPakovanje, *lJedMere, *lDatFak, *lDatVal, *lDatKalk, *LSifDev, *lKurs,
         *lDevCena, *lNabCena, *lProdCena, *lVrednost, *lOsnovica, *lUkupno, *lNapomena;
     QAction *aNajKraciRokTrajanja;
@@ -48,12 +48,13 @@ public:
     double purchasePrice() const { return m_nabCena; }
     double previousQuantity() const { return m_prethKol; }
     bool lotChosen() const;
+    // False, after saying so, when the invoice has no date (and so no VAT rate).
+    bool invoiceDated();
     static QString layoutPath();
 
 protected:
     void PrepareRow() override;
     bool postRow(Dataset &ds) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     struct Lot {
@@ -79,9 +80,9 @@ private:
     void total();
     void secondRebateAmount();
     void applyBuyerRebate();
-    void onLeave(QWidget *w, std::function<void()> handler);
-
-    QHash<QObject *, std::function<void()>> m_leave;
+    QDate invoiceDate() const; // of the invoice the items belong to; invalid when it has none
+    void warnIfExpired(const QDate &expiry);
+    QDate m_shownInvoiceDate; // the list marks the lots past their expiry on it
     double m_nabCena = 0;
     double m_prethKol = 0;
     bool m_lotByExpiry = false; // the lot was set by the shortest-expiry key, not chosen in the list

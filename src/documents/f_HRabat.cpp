@@ -5,6 +5,8 @@
 #include "data/DbError.h"
 #include "data/Format.h"
 #include "data/Global.h"
+#include "data/Routines.h"
+#include "framework/YUDlg.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,11 +18,11 @@ TfHRabat::TfHRabat(QWidget *parent, int oznaka, int broj) : TcSystem(parent), m_
     btnOK->setText(QStringLiteral("&Uredu"));
     btnCancel->setText(QStringLiteral("&Odustani"));
     auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("H. rabat:"), this));
-    edtHRabatProc = new QLineEdit(this);
+    auto *caption = new QLabel(QStringLiteral("&H. rabat:"), this);
+    row->addWidget(caption);
+    edtHRabatProc = new NumberEdit(this, 2, QStringLiteral(",0.00;-,0.00"));
     edtHRabatProc->setObjectName(QStringLiteral("edtHRabatProc"));
-    edtHRabatProc->setAlignment(Qt::AlignRight);
-    edtHRabatProc->setText(Format::number(0.0, QStringLiteral(",0.00;-,0.00")));
+    caption->setBuddy(edtHRabatProc);
     row->addWidget(edtHRabatProc, 1);
     row->addWidget(new QLabel(QStringLiteral("%"), this));
     content->addLayout(row);
@@ -29,23 +31,37 @@ TfHRabat::TfHRabat(QWidget *parent, int oznaka, int broj) : TcSystem(parent), m_
     connect(btnOK, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnOKClick(); }); });
     disconnect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnCancel, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnCancelClick(); }); });
-    // Left, the edit shows its value as the program writes amounts.
-    connect(edtHRabatProc, &QLineEdit::editingFinished, this, [this] {
-        if (const auto d = Decimal::parseUser(edtHRabatProc->text(), 2))
-            edtHRabatProc->setText(Format::number(*d, QStringLiteral(",0.00;-,0.00")));
-    });
     FormCreate();
+}
+
+void TfHRabat::FormShow()
+{
+    TcSystem::FormShow();
+    // The digits typed go into the percentage, replacing its 0.
+    edtHRabatProc->setFocus(Qt::OtherFocusReason);
+    edtHRabatProc->selectAll();
 }
 
 void TfHRabat::btnOKClick()
 {
-    const QString text = edtHRabatProc->text().trimmed();
-    const auto value = text.isEmpty() ? std::optional<Decimal>(Decimal()) : Decimal::parseUser(text, 2);
-    if (!value)
-        throw DbError(DbError::Other, QStringLiteral("'%1' nije ispravan broj").arg(text));
+    if (!FieldFocus::leaveFocused(this) || !FieldFocus::checkInputs(this))
+        return;
+    const Decimal value = edtHRabatProc->value();
+    // Removing every item's second rebate is asked first.
+    if (value.isZero()
+        && RowExists(QStringLiteral("Rbr"), QStringLiteral("_FaktStav"),
+                     SqlCondition::equals(QStringLiteral("Oznaka"), m_oznaka) && SqlCondition::equals(QStringLiteral("Broj"), m_broj)
+                         && SqlCondition(QStringLiteral("HRabat <> 0")))
+        && YUMessageDlg(QStringLiteral("Drugi rabat (HRabat) biće uklonjen sa svih stavki fakture. Da li ste sigurni?"),
+                        MsgDlgType::Confirmation, mbYes | mbNo)
+               != mrYes) {
+        edtHRabatProc->setFocus(Qt::OtherFocusReason);
+        edtHRabatProc->selectAll();
+        return;
+    }
     withProcedure(dmPodaci ? dmPodaci->spHRabatUpdate : nullptr, QStringLiteral("sp_HRabatUpdate"), SharedConnection,
                   [&](StoredProc &p) {
-                      p.setParameter(QStringLiteral("@HRabat"), value->toDouble());
+                      p.setParameter(QStringLiteral("@HRabat"), value.toDouble());
                       p.setParameter(QStringLiteral("@Oznaka"), m_oznaka);
                       p.setParameter(QStringLiteral("@Broj"), m_broj);
                       p.execProc();

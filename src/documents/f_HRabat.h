@@ -1,14 +1,15 @@
 #pragma once
+#include "framework/DbControls.h"
 #include "framework/c_Main.h"
 
-#include <QLineEdit>
-
-// One second-rebate percentage set on every item of an invoice at once.
+// One second-rebate percentage set on every item of an invoice at once. It opens
+// in the percentage; 0 where items have a second rebate asks first.
 class TfHRabat : public TcSystem {
     Q_OBJECT
 public:
     TfHRabat(QWidget *parent, int oznaka, int broj);
-    QLineEdit *edtHRabatProc;
+    NumberEdit *edtHRabatProc;
+    void FormShow() override;
     void btnOKClick();
     void btnCancelClick();
 

@@ -4,6 +4,7 @@
 #include "data/DataModules.h"
 #include "data/Dataset.h"
 #include "data/Decimal.h"
+#include "data/Format.h"
 #include "data/Global.h"
 #include "data/Procedures.h"
 #include "data/Routines.h"
@@ -139,14 +140,15 @@ TfKalkulDijalog::TfKalkulDijalog(TfrmGrid *owner) : TcDataDialog(owner)
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    onLeave(frmPartneri, [this] { frmPartneriExit(); });
+    // Passing through the supplier keeps the contact person chosen for it.
+    FieldFocus::onLeave(frmPartneri, [this] { frmPartneriExit(); });
     connect(frmPartneri->sbLook, &QToolButton::clicked, this, [this] { guarded(this, [this] { frmPartneriExit(); }); });
     connect(sbLook, &QToolButton::clicked, this, [this] { guarded(this, [this] { sbLookClick(); }); });
-    onLeave(dbedtIntDok, [this] { dbedtIntDokExit(); });
-    onLeave(frmValuta, [this] { refreshRate(); });
+    FieldFocus::onLeave(dbedtIntDok, [this] { dbedtIntDokExit(); }, FieldFocus::Run::Always);
+    FieldFocus::onLeave(frmValuta, [this] { refreshRate(); });
     connect(frmValuta->sbLook, &QToolButton::clicked, this, [this] { guarded(this, [this] { refreshRate(); }); });
     connect(frmValuta->dbLookField, &QLineEdit::textChanged, this, [this] { guarded(this, [this] { refreshRate(); }); });
-    onLeave(dtpDatFakture, [this] { refreshRate(); });
+    FieldFocus::onLeave(dtpDatFakture, [this] { refreshRate(); });
     // Numbered within the document type.
     setNumbering({QStringLiteral("_Kalkul"), QStringLiteral("Broj"), [this] {
                       return SqlCondition::equals(QStringLiteral("Oznaka"), dataset()->fieldByName(QStringLiteral("Oznaka")).value());
@@ -191,7 +193,9 @@ void TfKalkulDijalog::refreshRate()
                       p.setParameter(QStringLiteral("@datum"), date);
                       p.open();
                       if (!p.isEmpty())
-                          lIznos->setText(amountText(p.fieldByName(QStringLiteral("Iznos")).asDecimal()));
+                          // The rate as it is used: all three of its places.
+                          lIznos->setText(Format::number(p.fieldByName(QStringLiteral("Iznos")).asDecimal(),
+                                                         QStringLiteral("###,###,##0.000")));
                   });
 }
 

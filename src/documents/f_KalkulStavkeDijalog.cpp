@@ -151,13 +151,19 @@ TfKalkulStavkeDijalog::TfKalkulStavkeDijalog(TfrmGrid *owner) : TcDataDialog(own
                       {edtRabatProc, Edit::RabatProc}, {dbedtRabat, Edit::Rabat},       {edtZavTrosProc, Edit::ZavTrosProc},
                       {dbedtZavTros, Edit::ZavTros},   {edtMarzaProc, Edit::MarzaProc}, {dbedtMarza, Edit::Marza},
                       {dbedtProdCena, Edit::ProdCena}};
+    setCaption(edtRabatProc, QStringLiteral("Rabat %"));
+    setCaption(edtZavTrosProc, QStringLiteral("Zav. troš. %"));
+    setCaption(edtMarzaProc, QStringLiteral("Marža %"));
+    // Only a figure the user changed is worked from: passing through a field
+    // recomputes nothing (a percentage shows rounded, and read back it would move
+    // the amount it came from).
     for (const auto &[w, e] : std::as_const(m_costingEdits)) {
         const Edit edit = e;
-        onLeave(w, [this, edit] { costingExit(edit); });
+        FieldFocus::onLeave(w, [this, edit] { costingExit(edit); });
     }
-    onLeave(frmArtikal, [this] { frmArtikalExit(); });
+    FieldFocus::onLeave(frmArtikal, [this] { frmArtikalExit(); });
     connect(frmArtikal->sbLook, &QToolButton::clicked, this, [this] { guarded(this, [this] { frmArtikalExit(); }); });
-    onLeave(dtpRokTrajanja, [this] { dtpRokTrajanjaExit(); });
+    FieldFocus::onLeave(dtpRokTrajanja, [this] { dtpRokTrajanjaExit(); }, FieldFocus::Run::Always);
     // Numbered within the receipt, whose type and number the save copies into the item.
     setNumbering({QStringLiteral("_KalkulStav"), QStringLiteral("Rbr"), [this] {
                       return SqlCondition::equals(QStringLiteral("Oznaka"), dataset()->fieldByName(QStringLiteral("Oznaka")).value())
@@ -195,6 +201,9 @@ void TfKalkulStavkeDijalog::PrepareRow()
         clearForm();
         return;
     }
+    // Goods taken from the lot: its article is locked.
+    m_takenArticle = ds->fieldByName(QStringLiteral("SifArt")).value();
+    frmArtikal->setEnabled(issuedQuantity().isZero());
     showArticle();
     refreshRateLabel();
     dtpRokTrajanja->setDate(ds->fieldByName(QStringLiteral("RokTrajanja")).asDate());
@@ -206,7 +215,10 @@ void TfKalkulStavkeDijalog::PrepareRow()
 void TfKalkulStavkeDijalog::FormShow()
 {
     TcDataDialog::FormShow();
-    frmArtikal->dbLookField->setFocus();
+    if (frmArtikal->isEnabled())
+        frmArtikal->dbLookField->setFocus();
+    else
+        dtpRokTrajanja->lineEdit()->setFocus();
 }
 
 void TfKalkulStavkeDijalog::showArticle()
@@ -344,13 +356,19 @@ void TfKalkulStavkeDijalog::costingExit(Edit edit)
         next->selectAll();
 }
 
-std::optional<KalkCosting::Edit> TfKalkulStavkeDijalog::focusedCostingEdit() const
+Decimal TfKalkulStavkeDijalog::issuedQuantity() const
 {
-    QWidget *focus = QApplication::focusWidget();
-    for (const auto &[w, e] : m_costingEdits)
-        if (w == focus)
-            return e;
-    return std::nullopt;
+    Dataset *ds = dataset();
+    Decimal issued = Decimal::fromInt(0, 2);
+    withProcedure(dmPodaci ? dmPodaci->spKalkProveraIzlKol : nullptr, QStringLiteral("sp_KalkProveraIzlKol"), SharedConnection,
+                  [&](StoredProc &p) {
+                      for (const char *k : {"Oznaka", "Broj", "Rbr"})
+                          p.setParameter(QLatin1Char('@') + QLatin1String(k), ds->fieldByName(QLatin1String(k)).value());
+                      p.open();
+                      if (!p.isEmpty() && !p.fieldByName(QStringLiteral("Kolicina")).isNull())
+                          issued = p.fieldByName(QStringLiteral("Kolicina")).asDecimal();
+                  });
+    return issued;
 }
 
 void TfKalkulStavkeDijalog::aSaveExecute()
@@ -358,26 +376,24 @@ void TfKalkulStavkeDijalog::aSaveExecute()
     Dataset *ds = dataset();
     if (!ds || !ds->isEditing())
         return;
-    // Saved from the keyboard with the focus still in a costing edit: it is left
-    // first, as a click on the button leaves it.
-    if (const auto edit = focusedCostingEdit()) {
-        if (auto *a = qobject_cast<AmountEdit *>(QApplication::focusWidget()))
-            a->updateRecord();
-        costingExit(*edit);
-    }
+    // A costing edit the save was typed from has been left already (the dialog base).
     updateRecord();
     const bool editing = !inserting();
     Decimal issued = Decimal::fromInt(0, 2);
     if (editing) {
         WaitCursor wait;
-        withProcedure(dmPodaci ? dmPodaci->spKalkProveraIzlKol : nullptr, QStringLiteral("sp_KalkProveraIzlKol"), SharedConnection,
-                      [&](StoredProc &p) {
-                          for (const char *k : {"Oznaka", "Broj", "Rbr"})
-                              p.setParameter(QLatin1Char('@') + QLatin1String(k), ds->fieldByName(QLatin1String(k)).value());
-                          p.open();
-                          if (!p.isEmpty() && !p.fieldByName(QStringLiteral("Kolicina")).isNull())
-                              issued = p.fieldByName(QStringLiteral("Kolicina")).asDecimal();
-                      });
+        issued = issuedQuantity();
+    }
+    // The article of a lot invoices took goods from stays (their items name this lot).
+    if (editing && !issued.isZero() && ds->fieldByName(QStringLiteral("SifArt")).value() != m_takenArticle) {
+        YUMessageDlg(QStringLiteral("Artikal se ne može promeniti: sa ove kalkulacije je već izdata roba."), MsgDlgType::Warning, mbOK);
+        return;
+    }
+    // A lot holds goods: nothing, or less than nothing, is no lot.
+    if (dbedtKolicina->value() <= Decimal::fromInt(0, 2)) {
+        YUMessageDlg(QStringLiteral("Količina mora biti veća od nule."), MsgDlgType::Warning, mbOK);
+        dbedtKolicina->setFocus();
+        return;
     }
     if (dbedtFaktCena->value().isZero()) {
         YUMessageDlg(QStringLiteral("Fakturna cena ne može biti nula."), MsgDlgType::Warning, mbOK);

@@ -41,11 +41,12 @@ protected:
 
 private:
     void clearForm();
+    // What invoices took from the lot being edited.
+    Decimal issuedQuantity() const;
+    QVariant m_takenArticle;
     void showArticle();
     KalkCosting costing() const;
     void store(const KalkCosting &c);
     void showLabels(const KalkCosting &c, bool neto, bool nab);
-    // The costing edit that has the focus, if any.
-    std::optional<KalkCosting::Edit> focusedCostingEdit() const;
     QList<QPair<QWidget *, KalkCosting::Edit>> m_costingEdits;
 };

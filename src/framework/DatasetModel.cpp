@@ -122,6 +122,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         const FieldType t = m_ds->field(fi).dataType();
         return isNumericType(t) ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
     }
+    if (m_rowLook && (role == Qt::ForegroundRole || role == Qt::BackgroundRole || role == Qt::ToolTipRole))
+        return m_rowLook(*m_ds, index.row(), role);
     return QVariant();
 }
 

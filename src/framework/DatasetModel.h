@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 class Dataset;
@@ -42,6 +43,11 @@ public:
 
     void resync(); // the dataset's shape changed (opened, sorted, filtered, a row added or removed)
 
+    // How a row looks apart from its text: asked with the row (in the dataset's
+    // current order) for the foreground, background and tool-tip roles.
+    using RowLook = std::function<QVariant(const Dataset &ds, int row, int role)>;
+    void setRowLook(RowLook look) { m_rowLook = std::move(look); }
+
 private:
     void resolve();
     QPointer<Dataset> m_ds;
@@ -53,4 +59,5 @@ private:
     };
     std::vector<Deco> m_deco;
     QList<QMetaObject::Connection> m_conns;
+    RowLook m_rowLook;
 };

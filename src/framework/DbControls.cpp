@@ -5,6 +5,7 @@
 #include "data/FieldCheck.h"
 #include "data/Format.h"
 #include "data/Routines.h"
+#include "data/TypedInput.h"
 #include "Guard.h"
 
 #include <QCalendarWidget>
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
+#include <QValidator>
 #include <QWidgetAction>
 #include <algorithm>
 
@@ -142,12 +144,41 @@ void DbEdit::refresh()
     m_loading = false;
 }
 
+std::optional<NumberRule> numberRuleOf(const Field &f)
+{
+    switch (f.dataType()) {
+    case FieldType::Decimal: return NumberRule{f.scale(), 18 - f.scale()};
+    case FieldType::Float: return NumberRule{-1, 15};
+    case FieldType::Integer: return NumberRule{0, 9};
+    case FieldType::SmallInt: return NumberRule{0, 4};
+    case FieldType::LargeInt: return NumberRule{0, 18};
+    default: return std::nullopt;
+    }
+}
+
+QString DbEdit::inputProblem(const QString &caption) const
+{
+    const Field *f = field();
+    if (!m_dirty || !m_checksInput || !f || f->isReadOnly())
+        return QString();
+    const QString t = text();
+    if (const auto rule = numberRuleOf(*f))
+        return TypedInput::numberProblem(TypedInput::readNumber(t, rule->decimals, rule->integerDigits), t, caption, rule->decimals);
+    if ((f->dataType() == FieldType::Date || f->dataType() == FieldType::DateTime) && !t.trimmed().isEmpty()
+        && !TypedInput::readDate(t).isValid())
+        return TypedInput::dateProblem(t, caption);
+    return QString();
+}
+
 void DbEdit::updateRecord()
 {
     if (!m_dirty)
         return;
     Field *f = field();
     if (!f || f->isReadOnly())
+        return;
+    // What cannot be taken never reaches the row; leaving the field or saving says why.
+    if (!inputProblem(QString()).isEmpty())
         return;
     if (!link.ensureEditing())
         return;
@@ -160,40 +191,38 @@ void DbEdit::updateRecord()
     QVariant v;
     if (t.trimmed().isEmpty() && !isTextType(f->dataType())) {
         v = QVariant();
+    } else if (const auto rule = numberRuleOf(*f)) {
+        const Decimal d = TypedInput::readNumber(t, rule->decimals, rule->integerDigits).value;
+        if (f->dataType() == FieldType::Decimal)
+            v = QVariant::fromValue(d.rescaled(f->scale()));
+        else if (f->dataType() == FieldType::Float)
+            v = d.toDouble();
+        else
+            v = d.rescaled(0).units();
+    } else if (f->dataType() == FieldType::Date || f->dataType() == FieldType::DateTime) {
+        v = TypedInput::readDate(t);
     } else {
-        switch (f->dataType()) {
-        case FieldType::Decimal:
-        case FieldType::Float: {
-            const auto d = Decimal::parseUser(t, f->dataType() == FieldType::Decimal ? f->scale() : -1);
-            if (!d)
-                throw DbError(DbError::Other, QStringLiteral("'%1' nije ispravan broj").arg(t));
-            v = f->dataType() == FieldType::Decimal ? QVariant::fromValue(*d) : QVariant(d->toDouble());
-            break;
-        }
-        case FieldType::Integer:
-        case FieldType::SmallInt:
-        case FieldType::LargeInt: {
-            bool ok = false;
-            const qlonglong n = t.trimmed().toLongLong(&ok);
-            if (!ok)
-                throw DbError(DbError::Other, QStringLiteral("'%1' nije ispravan broj").arg(t));
-            v = n;
-            break;
-        }
-        case FieldType::Date:
-        case FieldType::DateTime: {
-            const QDate d = Format::parseDate(t);
-            if (!d.isValid())
-                throw DbError(DbError::Other, QStringLiteral("'%1' nije ispravan datum").arg(t));
-            v = d;
-            break;
-        }
-        default:
-            v = t;
-        }
+        v = t;
     }
     f->setValue(v);
     m_dirty = false;
+}
+
+namespace {
+class UpperCase : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+} // namespace
+
+void DbEdit::setUpperCase()
+{
+    setValidator(new UpperCase(this));
 }
 
 void DbEdit::focusInEvent(QFocusEvent *e)
@@ -483,8 +512,12 @@ NullableDateEdit::NullableDateEdit(QWidget *parent) : QWidget(parent)
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::editingFinished, this, [this] {
         const QDate d = date();
-        if (d.isValid())
+        if (d.isValid()) {
             m_edit->setText(Format::date(d));
+            m_accepted = d;
+        } else if (isEmpty()) {
+            m_accepted = QDate();
+        }
         emit editingFinished();
     });
     connect(m_edit, &QLineEdit::textEdited, this, [this] { emit dateChanged(date()); });
@@ -514,7 +547,14 @@ NullableDateEdit::NullableDateEdit(QWidget *parent) : QWidget(parent)
 
 QDate NullableDateEdit::date() const
 {
-    return Format::parseDate(m_edit->text());
+    return TypedInput::readDate(m_edit->text());
+}
+
+QString NullableDateEdit::inputProblem(const QString &caption) const
+{
+    if (isEmpty() || date().isValid())
+        return QString();
+    return TypedInput::dateProblem(m_edit->text(), caption);
 }
 
 bool NullableDateEdit::isEmpty() const
@@ -524,6 +564,7 @@ bool NullableDateEdit::isEmpty() const
 
 void NullableDateEdit::setDate(const QDate &d)
 {
+    m_accepted = d;
     m_edit->setText(d.isValid() ? Format::date(d) : QString());
     emit dateChanged(d);
 }
@@ -558,11 +599,55 @@ void DbDateEdit::updateRecord()
     if (!f || !link.editing())
         return;
     const QDate d = date();
+    // Refused where it is left (FieldFocus); never written.
     if (!isEmpty() && !d.isValid())
-        throw DbError(DbError::Other, QStringLiteral("'%1' nije ispravan datum").arg(lineEdit()->text()));
+        return;
     if ((d.isValid() ? QVariant(d) : QVariant()) == f->value())
         return;
     m_loading = true;
     f->setValue(d.isValid() ? QVariant(d) : QVariant());
     m_loading = false;
+}
+
+// ---------------------------------------------------------------- NumberEdit
+
+NumberEdit::NumberEdit(QWidget *parent, int decimals, const QString &pattern)
+    : QLineEdit(parent), m_decimals(decimals), m_pattern(pattern), m_value(Decimal::fromInt(0, decimals < 0 ? 0 : decimals))
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setValue(m_value);
+}
+
+Decimal NumberEdit::value() const
+{
+    if (!isModified())
+        return m_value;
+    const auto n = TypedInput::readNumber(text(), m_decimals);
+    if (n.status == TypedInput::Number::Status::Empty)
+        return Decimal::fromInt(0, m_decimals < 0 ? 0 : m_decimals);
+    return n.ok() ? n.value : m_value;
+}
+
+void NumberEdit::setValue(const Decimal &v)
+{
+    m_value = v;
+    setText(Format::number(v, m_pattern));
+}
+
+bool NumberEdit::takeTyped()
+{
+    if (!isModified())
+        return true;
+    if (!inputProblem(QStringLiteral("-")).isEmpty())
+        return false;
+    setValue(value());
+    return true;
+}
+
+QString NumberEdit::inputProblem(const QString &caption) const
+{
+    if (!isModified())
+        return QString();
+    const QString t = text();
+    return TypedInput::numberProblem(TypedInput::readNumber(t, m_decimals), t, caption, m_decimals);
 }

@@ -6,7 +6,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QVariant>
+#include <optional>
 
+#include "FieldFocus.h"
 #include "data/Dataset.h"
 
 class QToolButton;
@@ -95,8 +97,10 @@ public:
 
 // A line edit bound to one field. Writes when left and before the row is posted;
 // takes no more characters than a text column holds. Reached by Tab or Enter,
-// its whole text is selected, so typing replaces it.
-class DbEdit : public QLineEdit, public DbBound {
+// its whole text is selected, so typing replaces it. A number or date column
+// takes only what reads as one and fits it: anything else typed is refused where
+// it is left (FieldFocus) and never reaches the row.
+class DbEdit : public QLineEdit, public DbBound, public CheckedInput {
     Q_OBJECT
 public:
     explicit DbEdit(QWidget *parent = nullptr);
@@ -105,15 +109,54 @@ public:
     void setRequiredLook(bool yellow) override;
     bool isEmpty() const override { return text().isEmpty(); }
     QWidget *inputWidget() override { return this; }
+    QString inputProblem(const QString &caption) const override;
+    void restoreInput() override { refresh(); }
+    QWidget *typingWidget() override { return this; }
+    // Off for an edit whose owner judges the text itself (a lookup frame's code).
+    void setChecksInput(bool on) { m_checksInput = on; }
+    // Letters typed come out in capitals, as a code of the catalogue is spelled.
+    void setUpperCase();
 
 protected:
     void focusOutEvent(QFocusEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
+    bool typedByUser() const { return m_dirty; }
 
 private:
     QString editText(const Field &f) const;
     bool m_dirty = false;
     bool m_loading = false;
+    bool m_checksInput = true;
+};
+
+// What a number column takes: its places and the digits before them.
+struct NumberRule {
+    int decimals = -1;      // -1: any
+    int integerDigits = -1; // -1: any that fit
+};
+std::optional<NumberRule> numberRuleOf(const Field &f);
+
+// A number that is no column (a percentage beside an amount, a payment term):
+// what is typed reads exactly, with ',' or '.' as the decimal separator, and is
+// refused when left unless it is a number of at most `decimals` places. It shows
+// its value with `pattern`, whose grouping is never read back: until the user
+// types, value() is the value set, not the text.
+class NumberEdit : public QLineEdit, public CheckedInput {
+    Q_OBJECT
+public:
+    explicit NumberEdit(QWidget *parent = nullptr, int decimals = 2, const QString &pattern = QStringLiteral(",0.00;-,0.00"));
+    Decimal value() const; // what it holds: the typed number, else the value set (0 when empty)
+    void setValue(const Decimal &v);
+    // The typed number becomes the value, shown with the pattern; false when it cannot.
+    bool takeTyped();
+    QString inputProblem(const QString &caption) const override;
+    void restoreInput() override { setValue(m_value); }
+    QWidget *typingWidget() override { return this; }
+
+private:
+    int m_decimals;
+    QString m_pattern;
+    Decimal m_value;
 };
 
 class DbMemo : public QPlainTextEdit, public DbBound {
@@ -187,7 +230,8 @@ private:
 };
 
 // A date field that can be empty: dd.MM.yyyy typed, or picked from a calendar.
-class NullableDateEdit : public QWidget {
+// An impossible or half-typed date is refused where it is left (FieldFocus).
+class NullableDateEdit : public QWidget, public CheckedInput {
     Q_OBJECT
 public:
     explicit NullableDateEdit(QWidget *parent = nullptr);
@@ -196,10 +240,16 @@ public:
     void clear() { setDate(QDate()); }
     bool isEmpty() const;
     QLineEdit *lineEdit() const { return m_edit; }
+    QString inputProblem(const QString &caption) const override;
+    void restoreInput() override { setDate(m_accepted); }
+    QWidget *typingWidget() override { return m_edit; }
 
 signals:
     void dateChanged(const QDate &d);
     void editingFinished();
+
+protected:
+    QDate m_accepted; // the last date set or taken
 
 private:
     QLineEdit *m_edit;
@@ -215,6 +265,7 @@ public:
     bool isEmpty() const override { return NullableDateEdit::isEmpty(); }
     void setRequiredLook(bool yellow) override;
     QWidget *inputWidget() override { return lineEdit(); }
+    void restoreInput() override { refresh(); }
 
 private:
     bool m_loading = false;

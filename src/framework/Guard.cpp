@@ -3,6 +3,7 @@
 #include "YUDlg.h"
 #include "c_Main.h"
 #include "data/DbError.h"
+#include "data/DbErrorText.h"
 #include "data/Messages.h"
 
 #include <QApplication>
@@ -125,9 +126,11 @@ QAbstractButton *buttonPressedByEnter(QWidget *w)
 QString AppExceptionText(QObject *sender, const std::exception &e)
 {
     QString msg;
-    if (auto *db = dynamic_cast<const DbError *>(&e))
-        msg = db->message();
-    else
+    if (auto *db = dynamic_cast<const DbError *>(&e)) {
+        // What it means in the user's words first, the engine's own text below it.
+        const QString meaning = DbErrorExplanation(*db);
+        msg = meaning.isEmpty() ? db->message() : meaning + QStringLiteral("\n\n") + db->message();
+    } else
         msg = QString::fromUtf8(e.what());
     // The server's text for a deletion that other rows refer to.
     if (msg.left(6) == QLatin1String("DELETE"))

@@ -10,7 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
+#include "SaveDialog.h"
 #include <QFileInfo>
 #include <QPaintEngine>
 #include <QPainter>
@@ -639,16 +639,12 @@ void TemplateReport::preview(QWidget *parent)
             QString name = d->title.isEmpty() ? QFileInfo(d->file).completeBaseName() : d->title;
             static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|]"));
             name.replace(unsafe, QStringLiteral("-"));
-            const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-            QFileDialog ask(&dlg, QStringLiteral("Izvoz u PDF"), folder + QLatin1Char('/') + name + QStringLiteral(".pdf"),
-                            QStringLiteral("PDF (*.pdf)"));
-            ask.setObjectName(QStringLiteral("dlgIzvozPDF"));
-            ask.setAcceptMode(QFileDialog::AcceptSave);
-            ask.setDefaultSuffix(QStringLiteral("pdf"));
-            if (ask.exec() != QDialog::Accepted || ask.selectedFiles().isEmpty())
+            const QString path = AskSaveFile(&dlg, QStringLiteral("Izvoz u PDF"), name + QStringLiteral(".pdf"),
+                                             QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"), QStringLiteral("dlgIzvozPDF"));
+            if (path.isEmpty())
                 return;
             try {
-                writePdf(ask.selectedFiles().constFirst());
+                writePdf(path);
             } catch (const PrintError &e) {
                 YUMessageDlg(e.message(), MsgDlgType::Warning, mbOK);
             }

@@ -84,7 +84,14 @@ TcDataDialog::TcDataDialog(TfrmGrid *owner) : TcMain(owner), m_owner(owner)
     aPaste = makeEditAction(this, "aPaste", QStringLiteral("&Spusti"), QStringLiteral("Spusti tekst"), QKeySequence(Qt::CTRL | Qt::Key_V), "paste");
     aSelectAll = makeEditAction(this, "aSelectAll", QStringLiteral("Označi &ceo tekst"), QStringLiteral("Označi ceo tekst"),
                                 QKeySequence(Qt::CTRL | Qt::Key_A), "selectAll");
-    connect(aSave, &QAction::triggered, this, [this] { guarded(this, [this] { aSaveExecute(); }); });
+    // Saving leaves the field being typed in first, as a click on the button does,
+    // and takes nothing a field shows that it cannot hold.
+    connect(aSave, &QAction::triggered, this, [this] {
+        guarded(this, [this] {
+            if (FieldFocus::leaveFocused(this) && FieldFocus::checkInputs(this))
+                aSaveExecute();
+        });
+    });
     connect(aCancel, &QAction::triggered, this, [this] { guarded(this, [this] { aCancelExecute(); }); });
     connect(btnOk, &QPushButton::clicked, aSave, &QAction::trigger);
     connect(btnOdustani, &QPushButton::clicked, aCancel, &QAction::trigger);
@@ -94,6 +101,8 @@ TcDataDialog::TcDataDialog(TfrmGrid *owner) : TcMain(owner), m_owner(owner)
     });
     btnOk->setText(aSave->text());
     btnOdustani->setText(aCancel->text());
+    // Giving up checks nothing of what was typed.
+    FieldFocus::leavesUnchecked(btnOdustani);
     pmDataDialog = new QMenu(this);
     pmDataDialog->setObjectName(QStringLiteral("pmDataDialog"));
     pmDataDialog->addAction(aCut);
@@ -323,25 +332,6 @@ bool TcDataDialog::checkRequired()
     return true;
 }
 
-QString TcDataDialog::labelOf(QWidget *control, const DataControl *c) const
-{
-    // The caption the user reads beside the control, else the field's own label.
-    for (QWidget *w = control; w && w != this; w = w->parentWidget()) {
-        auto *form = w->parentWidget() ? qobject_cast<QFormLayout *>(w->parentWidget()->layout()) : nullptr;
-        if (!form)
-            continue;
-        if (auto *label = qobject_cast<QLabel *>(form->labelForField(w))) {
-            QString t = label->text().remove(QLatin1Char('&')).trimmed();
-            if (t.endsWith(QLatin1Char(':')))
-                t.chop(1);
-            if (!t.isEmpty())
-                return t;
-        }
-    }
-    const Field *f = c->field();
-    return f ? f->displayLabel() : c->dataField();
-}
-
 bool TcDataDialog::checkLengths()
 {
     for (const PageControl &pc : dataControls()) {
@@ -349,7 +339,7 @@ bool TcDataDialog::checkLengths()
         if (!f || !FieldCheck::tooLong(*f))
             continue;
         pcDialog->setCurrentIndex(pc.page);
-        YUMessageDlg(FieldCheck::tooLongMessage(labelOf(pc.widget, pc.data), FieldCheck::maxLength(*f)), MsgDlgType::Warning, mbOK);
+        YUMessageDlg(FieldCheck::tooLongMessage(captionOf(pc.widget), FieldCheck::maxLength(*f)), MsgDlgType::Warning, mbOK);
         pc.data->inputWidget()->setFocus();
         return false;
     }

@@ -102,7 +102,6 @@ private:
     bool checkRequired();
     bool checkLengths();
     void normalise();
-    QString labelOf(QWidget *control, const DataControl *c) const;
     bool refuseDuplicate(const DbError &e);
     TfrmGrid *m_owner;
     class QFormLayout *m_form = nullptr;

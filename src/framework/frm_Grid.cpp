@@ -1,5 +1,6 @@
 #include "frm_Grid.h"
 
+#include "FieldFocus.h"
 #include "YUDlg.h"
 #include "c_Data.h"
 #include "data/Dataset.h"
@@ -244,15 +245,7 @@ TfrmGrid::TfrmGrid(QWidget *parent, const QString &name) : QWidget(parent)
     setFocusProxy(dbGrid);
     // Entering the frame: focus arrives from outside it.
     // Focus moving to another window (a dialog) and back is no entering.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (!now || now->window() != window())
-            return;
-        const bool inside = isAncestorOf(now);
-        const bool entering = inside && !m_focusInside;
-        m_focusInside = inside;
-        if (entering)
-            guarded(this, [this] { FrameEnter(); });
-    });
+    FieldFocus::onEnter(this, [this] { FrameEnter(); });
 }
 
 TfrmGrid::~TfrmGrid() = default;

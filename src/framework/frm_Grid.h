@@ -109,6 +109,5 @@ private:
     DatasetModel *m_model;
     bool m_syncing = false;
     bool m_settingText = false;
-    bool m_focusInside = false;
     QList<QMetaObject::Connection> m_dsConns;
 };

@@ -1,5 +1,6 @@
 #include "frm_LookUp.h"
 
+#include "FieldFocus.h"
 #include "YUDlg.h"
 #include "c_Data.h"
 #include "framework/Screens.h"
@@ -49,15 +50,9 @@ TLookupFrame::TLookupFrame(QWidget *parent, const QString &name, Kind kind) : QW
         // What is typed into the name box since it was entered.
         TypedText = cbLookBox->currentText();
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (!now || now->window() != window())
-            return;
-        const bool inside = isAncestorOf(now);
-        const bool leaving = m_focusInside && !inside;
-        m_focusInside = inside;
-        if (leaving)
-            guarded(this, [this] { FrameExit(); });
-    });
+    // The frame checks its code itself: one the catalogue lacks is refused as such.
+    dbLookField->setChecksInput(false);
+    FieldFocus::onLeave(this, [this] { FrameExit(); }, FieldFocus::Run::Always);
 }
 
 void TLookupFrame::bind(Dataset *edited, const QString &field)

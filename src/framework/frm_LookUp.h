@@ -66,7 +66,6 @@ private:
     void refuseCode(); // the catalogue has no such code: say so, empty the field and the box
     void showName(const QVariant &key, const QString &name);
     Kind m_kind;
-    bool m_focusInside = false;
     bool m_inExit = false;
 };
 

@@ -10,13 +10,18 @@ ReportDateEdit::ReportDateEdit(QWidget *parent, bool onChange) : NullableDateEdi
     if (onChange)
         connect(this, &NullableDateEdit::dateChanged, this, [this] { take(); });
     connect(this, &NullableDateEdit::editingFinished, this, [this] {
-        if (!isEmpty() && !date().isValid()) {
-            const QSignalBlocker block(this);
-            lineEdit()->setText(m_value.isValid() ? Format::date(m_value) : QString());
-        }
+        // A date that cannot be is refused where it is left, not taken.
+        if (!isEmpty() && !date().isValid())
+            return;
         take();
         emit left();
     });
+}
+
+void ReportDateEdit::restoreInput()
+{
+    const QSignalBlocker block(this);
+    setDate(m_value);
 }
 
 void ReportDateEdit::take()

@@ -2,8 +2,9 @@
 #include "framework/DbControls.h"
 
 // A report's date bound: empty, or a whole valid date. Typing that is not (yet) a
-// date is never a bound, and leaving the edit with a date that cannot be
-// (31.02.2024) or a half-typed one puts back the last value it held. The value
+// date is never a bound; leaving the edit with a date that cannot be (31.02.2024)
+// or a half-typed one is refused there (FieldFocus), and the last value it held
+// shows again. The value
 // is taken as the text becomes a date or is emptied (`onChange`), or else only
 // when the edit is left.
 class ReportDateEdit : public NullableDateEdit {
@@ -15,10 +16,11 @@ public:
     QVariant parameter() const;
     // Empties it without a change being reported.
     void reset();
+    void restoreInput() override;
 
 signals:
     void valueChanged(); // a new date typed or picked, or the edit emptied
-    void left();         // the edit was left (after any correction)
+    void left();         // the edit was left with a date or empty
 
 private:
     void take();

@@ -10,7 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QFileDialog>
+#include "framework/SaveDialog.h"
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -62,7 +62,7 @@ QLabel *makeGhost(const QString &text)
 ReportSaveDialog &saveDialog()
 {
     static ReportSaveDialog d = [](QWidget *parent, const QString &suggested) {
-        QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Snimi"), suggested, QStringLiteral("Excel (*.xlsx)"));
+        QString path = AskSaveFile(parent, QStringLiteral("Snimi"), suggested, QStringLiteral("Excel (*.xlsx)"), QStringLiteral("xlsx"));
         if (!path.isEmpty() && !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
             path += QStringLiteral(".xlsx");
         return path;

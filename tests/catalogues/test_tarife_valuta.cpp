@@ -218,7 +218,7 @@ TEST_P(TarifeValuta, ACurrencysCodeIsLockedOnEditAndOneRateADay)
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _ValutaDatum WHERE SifDev = 'EUR'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _ValutaDatum WHERE SifDev = 'USD'")), 2);
-    EXPECT_EQ(shown(f->frmValutaDatum, QStringLiteral("Iznos")), (QStringList{QStringLiteral("105,00"), QStringLiteral("120,00")}));
+    EXPECT_EQ(shown(f->frmValutaDatum, QStringLiteral("Iznos")), (QStringList{QStringLiteral("105,000"), QStringLiteral("120,000")}));
 
     // Today's EUR rate can be edited: the dialog shows its day and the amount has the focus.
     ASSERT_TRUE(f->frmMain->dataset()->locate(QStringLiteral("SifDev"), QStringLiteral("EUR")));
@@ -253,6 +253,108 @@ TEST_P(TarifeValuta, ACurrencysCodeIsLockedOnEditAndOneRateADay)
     ASSERT_TRUE(activate(f));
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Vrednost sa unetim primarnim ključem vec postoji.")});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _ValutaDatum WHERE SifDev = 'USD'")), 2);
+}
+
+// A number is stored as it was typed, with a point or a comma before its decimals,
+// or refused by name where it was typed: the focus stays, the field keeps its value.
+TEST_P(TarifeValuta, TypedRatesAreStoredAsTypedOrRefusedByName)
+{
+    auto *f = open<TfValuta>("TfValuta");
+    auto *rd = static_cast<TfValutaDatumDijalog *>(f->frmValutaDatum->DataDialog.data());
+    ASSERT_TRUE(f->frmMain->dataset()->locate(QStringLiteral("SifDev"), QStringLiteral("USD")));
+    rest();
+    enum Leave { ByTab, ByClickOnOk, BySaveKey };
+    const struct {
+        const char *typed;
+        Leave leave;
+        const char *message;
+    } cases[] = {
+        {"abc", ByTab, "\"abc\" nije broj. Molim vas, unesite broj u polje \"Iznos\"."},
+        {"1.234,5", BySaveKey, "\"1.234,5\" nije broj. Molim vas, unesite broj u polje \"Iznos\"."},
+        {"0,3075", ByClickOnOk, "\"0,3075\" ima previše decimala: polje \"Iznos\" prima najviše 3 decimale."},
+        {"1234567890123456", ByTab, "\"1234567890123456\" je prevelik broj za polje \"Iznos\"."},
+        {"117.123", ByTab, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        f->frmValutaDatum->dbGrid->setFocus();
+        messages.clear();
+        OnModal insert([&](QWidget *) {
+            rd->cbKont->setChecked(false);
+            rd->dbedtIznos->setFocus();
+            typeFocused(QString::fromUtf8(c.typed));
+            switch (c.leave) {
+            case ByTab: key(Qt::Key_Tab); break;
+            case ByClickOnOk: save(rd); break;
+            case BySaveKey: key(Qt::Key_S, Qt::ControlModifier); break;
+            }
+            if (!*c.message) {
+                EXPECT_EQ(messageTexts(), QStringList());
+                key(Qt::Key_S, Qt::ControlModifier);
+                return;
+            }
+            // Said once; the focus stays; the new row's amount stays empty; nothing saved.
+            EXPECT_EQ(messageTexts(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_TRUE(rd->dbedtIznos->hasFocus());
+            EXPECT_TRUE(rd->isVisible());
+            EXPECT_EQ(rd->dbedtIznos->text(), QString());
+            EXPECT_TRUE(f->frmValutaDatum->dataset()->fieldByName(QStringLiteral("Iznos")).isNull());
+            key(Qt::Key_Escape);
+        });
+        key(Qt::Key_Insert);
+        ASSERT_TRUE(activate(f));
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _ValutaDatum WHERE SifDev = 'USD'")), 2);
+    EXPECT_EQ(decimal(QStringLiteral("SELECT Iznos FROM _ValutaDatum WHERE SifDev = 'USD' AND Iznos > 110")), 117.123);
+    // Shown with the three places it is stored with.
+    EXPECT_EQ(shown(f->frmValutaDatum, QStringLiteral("Iznos")), (QStringList{QStringLiteral("105,000"), QStringLiteral("117,123")}));
+
+    // A code is stored as the catalogue spells it: "eur" is the EUR there is, "gbp" a new GBP.
+    auto *cd = static_cast<TfValutaDijalog *>(f->frmMain->DataDialog.data());
+    for (const char *code : {"eur", "gbp"}) {
+        SCOPED_TRACE(code);
+        f->frmMain->dbGrid->setFocus();
+        messages.clear();
+        OnModal insert([&](QWidget *) {
+            cd->cbKont->setChecked(false);
+            typeFocused(QLatin1String(code));
+            EXPECT_EQ(cd->dbedtSifDev->text(), QString::fromLatin1(code).toUpper());
+            key(Qt::Key_Tab);
+            typeFocused(QStringLiteral("Nova"));
+            key(Qt::Key_S, Qt::ControlModifier);
+            if (cd->isVisible())
+                key(Qt::Key_Escape);
+        });
+        key(Qt::Key_Insert);
+        ASSERT_TRUE(activate(f));
+        EXPECT_EQ(messageTexts(), QLatin1String(code) == QLatin1String("eur")
+                                      ? QStringList{QStringLiteral("Vrednost sa unetim primarnim ključem vec postoji.")}
+                                      : QStringList());
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _Valuta WHERE UPPER(SifDev) = 'EUR'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _Valuta WHERE SifDev = 'GBP'")), 1);
+
+    // A tariff's rate is a whole percentage: 17,5 is refused, not stored as 18.
+    auto *t = open<TfTarife>("TfTarife");
+    ASSERT_TRUE(t->frmMain->dataset()->locate(QStringLiteral("Sifra"), 1));
+    rest();
+    t->frmTarifeDatum->dbGrid->setFocus();
+    auto *td = static_cast<TfTarifeDatumDijalog *>(t->frmTarifeDatum->DataDialog.data());
+    messages.clear();
+    OnModal rate([&](QWidget *) {
+        td->cbKont->setChecked(false);
+        ASSERT_TRUE(td->dbedtProcenat->hasFocus());
+        typeFocused(QStringLiteral("17,5"));
+        key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(messageTexts(),
+                  QStringList{QStringLiteral("\"17,5\" nije ceo broj. Polje \"Procenat\" prima samo cele brojeve.")});
+        EXPECT_TRUE(td->dbedtProcenat->hasFocus());
+        typeFocused(QStringLiteral("17"));
+        key(Qt::Key_S, Qt::ControlModifier);
+    });
+    key(Qt::Key_Insert);
+    ASSERT_TRUE(activate(t));
+    EXPECT_EQ(decimal(QStringLiteral("SELECT Procenat FROM _TarifeDatum WHERE Sifra = 1")), 17.0);
 }
 
 // Twelve currencies of the list's shape: seven bold paragraphs each.
@@ -299,8 +401,8 @@ TEST_P(TarifeValuta, TodaysRatesComeFromTheCentralBanksListIntoTheRateGrid)
          ""},
         {"a one-line answer", HttpPage::html("<html>odrzavanje</html>"),
          {QStringLiteral("Nije u redu NBS-ov server, molim vas pokusajte ponovo kasnije.")}, ""},
-        {"the list", HttpPage::html(ratePage(117.25), "utf-8"), {}, "101,50"},
-        {"the list again the same day", HttpPage::html(ratePage(118.5), "utf-8"), {}, "101,50"},
+        {"the list", HttpPage::html(ratePage(117.25), "utf-8"), {}, "101,500"},
+        {"the list again the same day", HttpPage::html(ratePage(118.5), "utf-8"), {}, "101,500"},
     };
     for (const auto &r : runs) {
         SCOPED_TRACE(r.what);
@@ -419,7 +521,7 @@ TEST_P(TarifeValuta, AfterTheDownloadTheListShowsTheNewCurrenciesAndSaysHowManyR
     EXPECT_EQ(current(f->frmMain->dataset(), QStringLiteral("SifDev")), QStringLiteral("USD")) << "still on the same currency";
     EXPECT_EQ(f->frmMain->panelText(1), QStringLiteral("Slog: 12 od 12"));
     EXPECT_EQ(f->frmMain->panelText(0), QStringLiteral("Upisano kurseva: 12, novih valuta: 9"));
-    EXPECT_EQ(shown(f->frmValutaDatum, QStringLiteral("NBS")).last(), QStringLiteral("101,50"));
+    EXPECT_EQ(shown(f->frmValutaDatum, QStringLiteral("NBS")).last(), QStringLiteral("101,500"));
 }
 
 TEST_P(TarifeValuta, WhileTheBankIsSilentTheListWorksAndEscStopsTheDownloadStoringNothing)

@@ -96,7 +96,7 @@ TEST_P(DocumentProceduresTest, EveryResultHasTheColumnsOfItsContractInOrder)
         {"sp_NaStanjuArtikal", lot111,
          "Sifra,Naziv,Pakovanje,JedMere,KatBroj,Tarifa,InvBroj,DevCena,FaktCena,ProdCena,Rabat,NazivDokumenta,Ulaz,NazivPartnera,"
          "NazivPosla,Posao,NazivMagacina,Oznaka,Broj,Rbr,RokTrajanja,Kolicina,IntDok,KontaktOsoba,Odeljenje,DatFakture,DatKalkul,"
-         "DatValute,SifDev,Napomena,Magacin,TipPosla,Mesto,Pib,Adresa,HRabat,NabCena"},
+         "DatValute,SifDev,Napomena,Magacin,TipPosla,Mesto,Pib,Adresa,HRabat,Kurs,NabCena"},
         {"sp_StanjeSifArtRok", {{"@SifArt", 1}}, "Sifra,NazivArtikla,Kolicina,Oznaka,Broj,Rbr,RokTrajanja,ProdCena"},
         {"sp_Kolicina", lot111,
          "Sifra,NazivArtikla,Pakovanje,JedMere,KatBroj,Tarifa,DevCena,FaktCena,Rabat,NazivDokumenta,Ulaz,NazivPartnera,NazivPosla,"

@@ -254,14 +254,4 @@ TEST(InvoiceItem, AnInvoiceSumsItsItemsRoundedFigures)
     EXPECT_EQ(three.perUnit(d("100"))->toString().toStdString(), "33.33");
 }
 
-TEST(KalkCosting, WhatIsTypedReadsAsAnAmountAndAnythingElseAsZero)
-{
-    const struct {
-        const char *typed, *amount;
-    } cases[] = {{"", "0.00"},        {"   ", "0.00"},      {"abc", "0.00"},       {"12a", "0.00"},  {"12,5", "12.50"},
-                 {"1.234,56", "1234.56"}, {"-3", "-3.00"}, {"0,005", "0.01"},     {"7", "7.00"}};
-    for (const auto &k : cases)
-        EXPECT_EQ(s(readAmount(QString::fromUtf8(k.typed))), k.amount) << '"' << k.typed << '"';
-}
-
 } // namespace

@@ -300,6 +300,55 @@ TEST_P(InvoiceScreens, F5TakesTheLotWithTheEarliestExpiryAtItsSellingPrice)
     EXPECT_EQ(number(QStringLiteral("SELECT Cena FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")), 95.0);
 }
 
+// Lots past their expiry on the invoice's day are marked in the list; F5 takes the
+// shortest expiry still good on that day, and a lot past it, however taken, is
+// warned of with its date.
+TEST_P(InvoiceScreens, ExpiredLotsAreMarkedAndF5TakesTheShortestExpiryStillGood)
+{
+    const struct {
+        const char *invoiceDay;
+        QStringList expired; // lots marked in the list, "Broj/Rbr"
+        const char *f5Lot;   // KalkRbr F5 takes
+        const char *warning;
+    } cases[] = {
+        {"2024-03-01", {QStringLiteral("1/3")}, "2", ""},
+        {"2025-03-01", {QStringLiteral("1/2"), QStringLiteral("1/3")}, "1", ""},
+        {"2026-06-01", {QStringLiteral("1/1"), QStringLiteral("1/2"), QStringLiteral("1/3"), QStringLiteral("1/4")}, "2",
+         "Rok trajanja izabranog artikla je istekao 31.12.2024."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.invoiceDay);
+        conn().exec(QStringLiteral("UPDATE _Fakt SET DatFakture = :d WHERE Oznaka = 2 AND Broj = 1"),
+                    {{QStringLiteral("d"), QDate::fromString(QLatin1String(c.invoiceDay), Qt::ISODate)}});
+        withScreen([&](TfFakt &form) {
+            ASSERT_TRUE(standOn(form, 1));
+            newItem(form, [&](TfFaktStavkeDijalog &d) {
+                const DatasetModel *m = d.cbNazivArt->model();
+                Dataset *list = d.cbNazivArt->dataset();
+                QStringList marked;
+                for (int r = 0; r < m->rowCount(); ++r) {
+                    const QVariant look = m->data(m->index(r, 0), Qt::BackgroundRole);
+                    const QString tip = m->data(m->index(r, 0), Qt::ToolTipRole).toString();
+                    const QString lot = QStringLiteral("%1/%2").arg(list->valueAt(r, list->fieldIndex(QStringLiteral("Broj"))).toString(),
+                                                                   list->valueAt(r, list->fieldIndex(QStringLiteral("Rbr"))).toString());
+                    if (look.isValid()) {
+                        marked << lot;
+                        EXPECT_EQ(tip, QStringLiteral("Rok trajanja je istekao %1.")
+                                           .arg(Format::date(list->valueAt(r, list->fieldIndex(QStringLiteral("RokTrajanja"))).toDate())));
+                    }
+                }
+                marked.sort();
+                EXPECT_EQ(marked, c.expired);
+                chooseLot(d, QStringLiteral("Čaj"), 2); // the latest expiry, 1/1/4
+                messages.clear();
+                key(Qt::Key_F5);
+                EXPECT_EQ(value(d.dataset(), "KalkRbr"), QLatin1String(c.f5Lot));
+                EXPECT_EQ(messageTexts(), *c.warning ? QStringList{QString::fromUtf8(c.warning)} : QStringList());
+            });
+        });
+    }
+}
+
 TEST_P(InvoiceScreens, TheLotListKeepsItsColumnsAndOrderFromOneOpeningToTheNext)
 {
     withScreen([&](TfFakt &form) {
@@ -342,6 +391,15 @@ TEST_P(InvoiceScreens, AnExistingItemIsOnlyShownAndCountsItsOwnQuantityAsAvailab
 {
     conn().exec(QStringLiteral("INSERT INTO _FaktStav (Oznaka, Broj, Rbr, SifArt, Kolicina, Cena, Rabat, HRabat, ProcPDV, KalkOznaka, "
                                "KalkBroj, KalkRbr) VALUES (2, 1, 1, 1, 4, 100, 20, 2, 18, 1, 1, 1)"));
+    // The item's lot was bought in EUR; the stock list starts on a lot bought in USD.
+    conn().exec(QStringLiteral("INSERT INTO _Valuta (SifDev, Naziv) VALUES ('EUR', 'Evro'), ('USD', 'Dolar')"));
+    conn().exec(QStringLiteral("INSERT INTO _ValutaDatum (SifDev, VaziOd, Iznos, JedMere) VALUES ('EUR', '2024-01-01', 117.123, 1), "
+                               "('USD', '2024-01-01', 100, 1)"));
+    conn().exec(QStringLiteral("UPDATE _Kalkul SET SifDev = 'EUR' WHERE Oznaka = 1 AND Broj = 1"));
+    conn().exec(QStringLiteral("INSERT INTO _Kalkul (Oznaka, Broj, Partner, IntDok, DatFakture, DatKalkul, DatValute, Magacin, TipPosla, "
+                               "SifDev) VALUES (1, 2, 1, 'UL-2', '2024-02-01', '2024-02-01', '2024-02-01', 1, 1, 'USD')"));
+    conn().exec(QStringLiteral("INSERT INTO _KalkulStav (Oznaka, Broj, Rbr, SifArt, Kolicina, DevCena, FaktCena, Rabat, ZavTros, Marza, "
+                               "RokTrajanja, ProdCena) VALUES (1, 2, 1, 1, 5, 0, 50, 0, 0, 10, '2024-06-01', 60)"));
     withScreen([&](TfFakt &form) {
         ASSERT_TRUE(standOn(form, 1));
         enterItems(form);
@@ -358,6 +416,9 @@ TEST_P(InvoiceScreens, AnExistingItemIsOnlyShownAndCountsItsOwnQuantityAsAvailab
             EXPECT_EQ(d->edtRabatProc->text(), QStringLiteral("5,00"));
             EXPECT_EQ(d->lOsnovica->text(), QStringLiteral("372,00"));
             EXPECT_EQ(d->lUkupno->text(), QStringLiteral("438,96"));
+            // Its own lot's currency and rate, not those of the row the stock list stands on.
+            EXPECT_EQ(d->LSifDev->text(), QStringLiteral("EUR"));
+            EXPECT_EQ(d->lKurs->text(), QStringLiteral("117,123"));
             // Leaving its quantity: the lot holds 6 after it, and its own 4 still count as its own.
             d->dbedtKolicina->setFocus();
             key(Qt::Key_Tab);
@@ -486,6 +547,7 @@ TEST_P(InvoiceScreens, TheHeaderDialogKeepsTheTermAndDatesInStepAndNumbersPerTyp
             EXPECT_TRUE(d->dbedtIntDok->hasFocus());
             EXPECT_FALSE(d->cbKont->isChecked());
             EXPECT_EQ(d->frmOznaka->code(), QStringLiteral("2"));
+            EXPECT_TRUE(d->frmOznaka->isEnabled()) << "a new invoice takes any type";
             // An empty or taken mark is said on leaving it.
             messages.clear();
             key(Qt::Key_Tab);
@@ -553,8 +615,126 @@ TEST_P(InvoiceScreens, TheHeaderDialogKeepsTheTermAndDatesInStepAndNumbersPerTyp
     EXPECT_EQ(one(QStringLiteral("SELECT DatFakture FROM _Fakt WHERE Oznaka = 2 AND Broj = 4")).toDate(), QDate(2024, 3, 1));
 }
 
-TEST_P(InvoiceScreens, AnInvoiceKeepsItsOwnMarkWhenEditedButNotAnothers)
+// An impossible or half-typed date is refused where it is typed, naming the field,
+// and the date it had stays; an invoice without its date is not saved, and no VAT
+// rate is looked up for an invoice that has none.
+TEST_P(InvoiceScreens, DatesAreRefusedWhereTypedAndAnInvoiceNeverGoesWithoutOne)
 {
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 1));
+        form.frmMain->dbGrid->setFocus();
+        OnModal dialog([&](QWidget *w) {
+            auto *d = qobject_cast<TfFaktDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            for (const char *typed : {"31.02.2026", "31.02", "1.13.2026"}) {
+                SCOPED_TRACE(typed);
+                messages.clear();
+                enter(d->dtpDatFakture->lineEdit(), QLatin1String(typed));
+                EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("\"%1\" nije ispravan datum. Molim vas, unesite datum u polje "
+                                                                     "\"Datum fakture\" kao dd.mm.gggg.")
+                                                          .arg(QLatin1String(typed))});
+                EXPECT_TRUE(d->dtpDatFakture->lineEdit()->hasFocus());
+                EXPECT_EQ(d->dtpDatFakture->date(), QDate(2024, 3, 1));
+                // The due date did not follow anything.
+                EXPECT_EQ(d->dtpDatValute->date(), QDate(2024, 3, 16));
+            }
+            // Typed and saved at once: refused the same way, nothing saved.
+            clearByKeys(d->dtpDatFakture->lineEdit());
+            type(d->dtpDatFakture->lineEdit(), QStringLiteral("30.02.2026"));
+            messages.clear();
+            key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_EQ(messages.size(), 1);
+            EXPECT_TRUE(d->isVisible());
+            // No date at all: the save asks for one.
+            clearByKeys(d->dtpDatFakture->lineEdit());
+            messages.clear();
+            save(d);
+            EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Molim vas, unesite datum.")});
+            EXPECT_TRUE(d->dtpDatFakture->lineEdit()->hasFocus());
+            EXPECT_TRUE(d->isVisible());
+            key(Qt::Key_Escape);
+        }, named(QStringLiteral("fFaktDijalog")));
+        key(Qt::Key_Return);
+        EXPECT_EQ(one(QStringLiteral("SELECT DatFakture FROM _Fakt WHERE Oznaka = 2 AND Broj = 1")).toDate(), QDate(2024, 3, 1));
+
+        // An invoice stored without a date (by an older program): its items get no rate of a missing day.
+        conn().exec(QStringLiteral("UPDATE _Fakt SET DatFakture = NULL WHERE Oznaka = 2 AND Broj = 1"));
+        form.aRefresh->trigger();
+        ASSERT_TRUE(standOn(form, 1));
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            const QString undated = QStringLiteral(
+                "Faktura nema datum fakture, pa se stopa PDV ne može odrediti. Molim vas, unesite datum fakture u zaglavlju.");
+            messages.clear();
+            chooseLot(d, QStringLiteral("čaj"), 1);
+            EXPECT_EQ(messageTexts(), QStringList{undated});
+            EXPECT_NE(value(d.dataset(), "ProcPDV"), QStringLiteral("18.00")) << "no rate of a missing day";
+            enter(d.dbedtKolicina, QStringLiteral("1"));
+            messages.clear();
+            save(&d);
+            EXPECT_EQ(messageTexts(), QStringList{undated});
+            EXPECT_TRUE(d.isVisible());
+        });
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1")).toInt(), 0);
+}
+
+// Letters in a number: one message naming the field, the focus stays, the value
+// it had is kept; a point typed is the decimal separator.
+TEST_P(InvoiceScreens, AnItemsNumbersAreTakenAsTypedOrRefusedByName)
+{
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 1));
+        newItem(form, [&](TfFaktStavkeDijalog &d) {
+            chooseLot(d, QStringLiteral("čaj"), 1);
+            const struct {
+                QWidget *field;
+                const char *typed, *caption;
+            } refused[] = {
+                {d.dbedtKolicina, "abc", "Količina"},
+                {d.dbedtCena, "1.234,50", "Cena"},
+                {d.edtRabatProc, "5%", "Rabat %"},
+                {d.dbedtRabat2, "x", "Rabat2 %"},
+            };
+            for (const auto &c : refused) {
+                SCOPED_TRACE(c.typed);
+                const QString before = qobject_cast<QLineEdit *>(c.field)->text();
+                messages.clear();
+                enter(c.field, QLatin1String(c.typed));
+                EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("\"%1\" nije broj. Molim vas, unesite broj u polje \"%2\".")
+                                                          .arg(QLatin1String(c.typed), QString::fromUtf8(c.caption))});
+                EXPECT_TRUE(c.field->hasFocus());
+                EXPECT_EQ(qobject_cast<QLineEdit *>(c.field)->text(), before);
+            }
+            EXPECT_EQ(value(d.dataset(), "Cena"), QStringLiteral("80.00"));
+            EXPECT_EQ(value(d.dataset(), "HRabat"), QStringLiteral("2.00"));
+            // A point on the main keyboard or the keypad: decimals.
+            messages.clear();
+            enter(d.dbedtKolicina, QStringLiteral("2.5"));
+            EXPECT_EQ(value(d.dataset(), "Kolicina"), QStringLiteral("2.50"));
+            d.dbedtCena->setFocus();
+            clearByKeys(d.dbedtCena);
+            type(d.dbedtCena, QStringLiteral("81"));
+            QTest::keyClick(d.dbedtCena, Qt::Key_Period, Qt::KeypadModifier);
+            type(d.dbedtCena, QStringLiteral("25"));
+            key(Qt::Key_Tab);
+            EXPECT_EQ(value(d.dataset(), "Cena"), QStringLiteral("81.25"));
+            EXPECT_EQ(d.lVrednost->text(), QStringLiteral("203,13"));
+            EXPECT_EQ(messageTexts(), QStringList());
+            d.cbKont->setChecked(false);
+            save(&d);
+            EXPECT_FALSE(d.isVisible());
+        });
+    });
+    EXPECT_EQ(number(QStringLiteral("SELECT Kolicina FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")), 2.5);
+    EXPECT_EQ(number(QStringLiteral("SELECT Cena FROM _FaktStav WHERE Oznaka = 2 AND Broj = 1 AND Rbr = 1")), 81.25);
+}
+
+// Edited, an invoice keeps its own mark but takes no other's, keeps its document
+// type (its number belongs to that type's sequence), and passing through its
+// partner keeps the contact person chosen for it.
+TEST_P(InvoiceScreens, AnInvoiceKeepsItsOwnMarkTypeAndContactWhenEdited)
+{
+    conn().exec(QStringLiteral("UPDATE _Fakt SET KontaktOsoba = 'Jovan Jović', Odeljenje = 'Prodaja' WHERE Oznaka = 2 AND Broj = 1"));
     withScreen([&](TfFakt &form) {
         ASSERT_TRUE(standOn(form, 1));
         form.frmMain->dbGrid->setFocus();
@@ -564,10 +744,17 @@ TEST_P(InvoiceScreens, AnInvoiceKeepsItsOwnMarkWhenEditedButNotAnothers)
             EXPECT_EQ(d->dbedtIntDok->text(), QStringLiteral("R-1"));
             EXPECT_EQ(d->edtValuta->text(), QStringLiteral("15"));
             EXPECT_EQ(d->lGrad->text(), QStringLiteral("Čačak"));
+            EXPECT_FALSE(d->frmOznaka->isEnabled());
             d->dbedtIntDok->setFocus();
             messages.clear();
             key(Qt::Key_Tab);
             EXPECT_EQ(messageTexts(), QStringList());
+            ASSERT_TRUE(d->frmPartner->dbLookField->hasFocus());
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab);
+            EXPECT_TRUE(d->dbedtKontaktOsoba->hasFocus());
+            EXPECT_EQ(d->dbedtKontaktOsoba->text(), QStringLiteral("Jovan Jović"));
+            EXPECT_EQ(d->dbedtOdeljenje->text(), QStringLiteral("Prodaja"));
             enter(d->dbedtIntDok, QStringLiteral("R-2"));
             EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Interni dokument već postoji.")});
             key(Qt::Key_Escape);
@@ -783,6 +970,51 @@ TEST_P(InvoiceScreens, TheWholeInvoiceRebateSetsEveryItemAndCancelChangesNothing
                 EXPECT_EQ(value(form.frmMain->dataset(), "SumaHRabatVr"), QStringLiteral("24.00"));
                 EXPECT_EQ(value(form.frmMain->dataset(), "SumOsnovica"), QStringLiteral("576.00"));
             }
+        }
+    });
+}
+
+// The rebate dialog opens in its percentage, so the digits typed are the rebate;
+// OK with 0 on an invoice whose items have a second rebate asks first.
+TEST_P(InvoiceScreens, TheRebateDialogTakesTheDigitsTypedAndAsksBeforeRemovingEveryRebate)
+{
+    withScreen([&](TfFakt &form) {
+        ASSERT_TRUE(standOn(form, 2));
+        QTest::qWait(300);
+        form.frmMain->dbGrid->setFocus();
+        const QString asked = QStringLiteral("Drugi rabat (HRabat) biće uklonjen sa svih stavki fakture. Da li ste sigurni?");
+        const struct {
+            const char *typed;   // straight after the dialog opens
+            int answer;          // to the question, if one is asked
+            QStringList said;
+            bool closes;
+            QStringList rebates; // of the items afterwards
+        } cases[] = {
+            {"abc", mrNo, {QStringLiteral("\"abc\" nije broj. Molim vas, unesite broj u polje \"H. rabat\".")}, false,
+             {QStringLiteral("0.00"), QStringLiteral("2.00"), QStringLiteral("5.00")}},
+            {"3.5", mrNo, {}, true, {QStringLiteral("3.50"), QStringLiteral("3.50"), QStringLiteral("3.50")}},
+            {"", mrNo, {asked}, false, {QStringLiteral("3.50"), QStringLiteral("3.50"), QStringLiteral("3.50")}},
+            {"", mrYes, {asked}, true, {QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("0.00")}},
+            {"", mrNo, {}, true, {QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("0.00")}}, // nothing to remove: no question
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.typed);
+            messages.clear();
+            messages.answers = {c.answer};
+            OnModal rebate([&](QWidget *w) {
+                auto *r = qobject_cast<TfHRabat *>(w);
+                ASSERT_NE(r, nullptr);
+                EXPECT_TRUE(r->edtHRabatProc->hasFocus());
+                typeFocused(QLatin1String(c.typed));
+                key(Qt::Key_U, Qt::AltModifier);
+                QTest::qWait(300); // the button's press shows before it acts
+                EXPECT_EQ(messageTexts(), c.said);
+                EXPECT_EQ(r->isVisible(), !c.closes);
+                if (r->isVisible())
+                    key(Qt::Key_Escape);
+            }, named(QStringLiteral("fHRabat")));
+            form.aRabat2->trigger();
+            EXPECT_EQ(column(form.frmFaktStav->dataset(), "HRabat"), c.rebates);
         }
     });
 }

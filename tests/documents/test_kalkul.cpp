@@ -129,7 +129,7 @@ TEST_P(KalkulScreen, AReceiptEnteredByKeyboardStoresItsCostingExactly)
             EXPECT_EQ(QApplication::focusWidget(), d->dtpDatFakture->lineEdit());
             retype(QStringLiteral("05.03.2024"));
             key(Qt::Key_Tab);
-            EXPECT_EQ(d->lIznos->text(), QStringLiteral("117,50"));
+            EXPECT_EQ(d->lIznos->text(), QStringLiteral("117,500"));
             retype(QStringLiteral("06.03.2024"));
             key(Qt::Key_Tab);
             retype(QStringLiteral("05.04.2024"));
@@ -215,7 +215,14 @@ TEST_P(KalkulScreen, AReceiptEnteredByKeyboardStoresItsCostingExactly)
             EXPECT_EQ(shown(d->edtMarzaProc), QStringLiteral("24,40"));
             EXPECT_EQ(shown(d->edtZavTrosProc), QStringLiteral("4,50"));
             EXPECT_EQ(shown(d->edtRabatProc), QStringLiteral("10,00"));
-            // Leaving the rebate's percentage makes the rebate that percentage of the new price.
+            // Passing through the rebate's percentage changes nothing; its percentage
+            // typed makes the rebate that percentage of the new price.
+            key(Qt::Key_Tab);
+            EXPECT_EQ(shown(d->dbedtRabat), QStringLiteral("10,00"));
+            EXPECT_EQ(shown(d->dbedtProdCena), QStringLiteral("130,00"));
+            key(Qt::Key_Backtab);
+            ASSERT_TRUE(d->edtRabatProc->hasFocus());
+            typeFocused(QStringLiteral("10"));
             key(Qt::Key_Tab);
             EXPECT_EQ(shown(d->dbedtRabat), QStringLiteral("11,00"));
             EXPECT_EQ(shown(d->dbedtProdCena), QStringLiteral("129,00"));
@@ -357,8 +364,9 @@ TEST_P(KalkulScreen, ALotIsNeverLoweredBelowWhatInvoicesTookFromIt)
             EXPECT_EQ(shown(d->edtMarzaProc), QStringLiteral("25,00"));
             EXPECT_EQ(d->dtpRokTrajanja->date(), QDate(2025, 6, 30));
             EXPECT_EQ(shown(d->lValuta), QStringLiteral("EUR 117,500"));
-            for (int i = 0; i < 3; ++i)
-                key(Qt::Key_Tab);
+            // Goods were taken from it: its article is locked, the expiry date comes first.
+            EXPECT_FALSE(d->frmArtikal->isEnabled());
+            key(Qt::Key_Tab);
             ASSERT_TRUE(d->dbedtKolicina->hasFocus());
             typeFocused(QStringLiteral("4"));
             key(Qt::Key_S, Qt::ControlModifier);
@@ -468,7 +476,7 @@ TEST_P(KalkulScreen, TheHeaderChecksItsMarkDatesAndCurrencyAndNumbersPerType)
             typeFocused(QStringLiteral("eur"));
             key(Qt::Key_Tab);
             // The rate of the invoice date.
-            EXPECT_EQ(d->lIznos->text(), QStringLiteral("117,00"));
+            EXPECT_EQ(d->lIznos->text(), QStringLiteral("117,000"));
             key(Qt::Key_S, Qt::ControlModifier);
         });
         key(Qt::Key_Insert);
@@ -490,7 +498,7 @@ TEST_P(KalkulScreen, TheHeaderChecksItsMarkDatesAndCurrencyAndNumbersPerType)
             EXPECT_EQ(d->dtpDatFakture->date(), QDate(2024, 3, 5));
             EXPECT_EQ(d->dtpDatKalkul->date(), QDate(2024, 3, 6));
             EXPECT_EQ(d->dtpDatValute->date(), QDate(2024, 4, 5));
-            EXPECT_EQ(d->lIznos->text(), QStringLiteral("117,50"));
+            EXPECT_EQ(d->lIznos->text(), QStringLiteral("117,500"));
             EXPECT_EQ(d->dbedtIntDok->text(), QStringLiteral("UL-1"));
             EXPECT_EQ(d->lGrad->text(), QStringLiteral("Niš"));
             key(Qt::Key_Tab);
@@ -503,7 +511,7 @@ TEST_P(KalkulScreen, TheHeaderChecksItsMarkDatesAndCurrencyAndNumbersPerType)
     form->close();
 }
 
-TEST_P(KalkulScreen, TheItemDialogReadsLettersAsZeroAndGuardsItsPrices)
+TEST_P(KalkulScreen, TheItemDialogRefusesLettersAndGuardsItsPrices)
 {
     // Receipt 1/2 has no currency.
     CallerFormName = QStringLiteral("fIzvKarticaArtikla");
@@ -539,13 +547,19 @@ TEST_P(KalkulScreen, TheItemDialogReadsLettersAsZeroAndGuardsItsPrices)
             // No rate: the invoice price stays.
             EXPECT_EQ(shown(d->lValuta), QStringLiteral("0"));
             EXPECT_EQ(shown(d->dbedtFaktCena), QStringLiteral("0,00"));
+            // Letters are no price: said by the field's name, and it stays 0.
             typeFocused(QStringLiteral("abc"));
             key(Qt::Key_Tab);
+            EXPECT_EQ(messages.last(), QStringLiteral("\"abc\" nije broj. Molim vas, unesite broj u polje \"Fakturna cena\"."));
+            EXPECT_TRUE(d->dbedtFaktCena->hasFocus());
             EXPECT_EQ(shown(d->dbedtFaktCena), QStringLiteral("0,00"));
+            key(Qt::Key_Tab);
             typeFocused(QStringLiteral("x"));
             key(Qt::Key_Tab);
+            EXPECT_EQ(messages.last(), QStringLiteral("\"x\" nije broj. Molim vas, unesite broj u polje \"Rabat %\"."));
+            EXPECT_TRUE(d->edtRabatProc->hasFocus());
             EXPECT_EQ(shown(d->edtRabatProc), QStringLiteral("0,00"));
-            EXPECT_EQ(messages.size(), 1) << messageTexts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(messages.size(), 3) << messageTexts().join(QLatin1Char('|')).toStdString();
             key(Qt::Key_S, Qt::ControlModifier);
             EXPECT_EQ(messages.last(), QStringLiteral("Fakturna cena ne može biti nula."));
             EXPECT_TRUE(d->dbedtFaktCena->hasFocus());
@@ -577,7 +591,7 @@ TEST_P(KalkulScreen, TheItemDialogReadsLettersAsZeroAndGuardsItsPrices)
         key(Qt::Key_Insert);
     }
     activate(form.get());
-    EXPECT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages.size(), 5) << messageTexts().join(QLatin1Char('|')).toStdString();
     // The next number within the receipt; no expiry date is today.
     const QString lot = QStringLiteral(" FROM _KalkulStav WHERE Oznaka = 1 AND Broj = 2 AND Rbr = 3");
     EXPECT_EQ(money(QStringLiteral("SELECT Marza") + lot), QStringLiteral("10.00"));
@@ -595,6 +609,154 @@ TEST_P(KalkulScreen, TheItemDialogReadsLettersAsZeroAndGuardsItsPrices)
     form->close();
     // The article list is every line's again.
     EXPECT_TRUE(dmPodaci->adsArtikli->conditions().isEmpty());
+}
+
+// Passing through a lot's fields recomputes nothing: a percentage shows rounded,
+// and read back it would move the amount it came from (a margin of 237,67 is
+// 33,74 % of 704,33, which gives 237,64); the foreign price passed through leaves
+// a corrected invoice price as it is. What is typed is still worked from.
+TEST_P(KalkulScreen, PassingThroughALotChangesNothingAndATypedPercentageStillCounts)
+{
+    conn().exec(QStringLiteral("INSERT INTO _KalkulStav (Oznaka, Broj, Rbr, SifArt, Kolicina, DevCena, FaktCena, Rabat, ZavTros, "
+                               "Marza, RokTrajanja, ProdCena) VALUES (1, 1, 3, 2, 2, 6, 698.33, 1, 7, 237.67, '2026-05-31', 942)"));
+    auto form = open();
+    ASSERT_NE(form, nullptr);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(current(form->frmKalkulStavke->dataset(), QStringLiteral("Rbr")), QStringLiteral("3"));
+    const QString lot = QStringLiteral(" FROM _KalkulStav WHERE Oznaka = 1 AND Broj = 1 AND Rbr = 3");
+    const auto stored = [&] {
+        QStringList out;
+        for (const char *column : {"Kolicina", "DevCena", "FaktCena", "Rabat", "ZavTros", "Marza", "ProdCena"})
+            out << money(QStringLiteral("SELECT ") + QLatin1String(column) + lot);
+        return out.join(QLatin1Char(' '));
+    };
+    const QString before = QStringLiteral("2.00 6.00 698.33 1.00 7.00 237.67 942.00");
+    ASSERT_EQ(stored(), before);
+    {
+        OnModal item([&](QWidget *w) {
+            auto *d = qobject_cast<TfKalkulStavkeDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(shown(d->edtMarzaProc), QStringLiteral("33,74"));
+            // Every field, by Tab, to the selling price, and saved from there.
+            for (int i = 0; i < 12; ++i)
+                key(Qt::Key_Tab);
+            ASSERT_TRUE(d->dbedtProdCena->hasFocus());
+            EXPECT_EQ(shown(d->dbedtFaktCena), QStringLiteral("698,33"));
+            EXPECT_EQ(shown(d->dbedtMarza), QStringLiteral("237,67"));
+            key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_FALSE(d->isVisible());
+        });
+        key(Qt::Key_Return);
+    }
+    activate(form.get());
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(text(QStringLiteral("SELECT RokTrajanja") + lot).left(10), QStringLiteral("2026-05-31"));
+    {
+        // The margin's percentage typed: the margin and the selling price follow it.
+        OnModal item([&](QWidget *w) {
+            auto *d = qobject_cast<TfKalkulStavkeDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            d->edtMarzaProc->setFocus();
+            retype(QStringLiteral("30"));
+            key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_FALSE(d->isVisible());
+        });
+        key(Qt::Key_Return);
+    }
+    activate(form.get());
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(stored(), QStringLiteral("2.00 6.00 698.33 1.00 7.00 211.30 915.63"));
+    form->close();
+}
+
+// A lot's expiry date and quantity are what was typed or refused: an impossible
+// date is said where it is typed and never becomes today, a quantity of 0 or less
+// makes no lot.
+TEST_P(KalkulScreen, ALotsDateAndQuantityAreRefusedWhereTyped)
+{
+    auto form = open();
+    ASSERT_NE(form, nullptr);
+    key(Qt::Key_Tab);
+    {
+        OnModal item([&](QWidget *w) {
+            auto *d = qobject_cast<TfKalkulStavkeDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            d->cbKont->setChecked(false);
+            typeFocused(QStringLiteral("1"));
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), d->dtpRokTrajanja->lineEdit());
+            for (const char *typed : {"31.02.2026", "30.06"}) {
+                SCOPED_TRACE(typed);
+                messages.clear();
+                retype(QLatin1String(typed));
+                key(Qt::Key_Tab);
+                EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("\"%1\" nije ispravan datum. Molim vas, unesite datum u polje "
+                                                                     "\"Rok trajanja\" kao dd.mm.gggg.")
+                                                          .arg(QLatin1String(typed))});
+                EXPECT_EQ(QApplication::focusWidget(), d->dtpRokTrajanja->lineEdit());
+                EXPECT_TRUE(d->dtpRokTrajanja->isEmpty());
+            }
+            retype(QStringLiteral("30.06.2026"));
+            key(Qt::Key_Tab);
+            // Costing by its fields; then quantities that are no quantity of goods.
+            for (const auto &[field, typed] : {std::pair{d->dbedtFaktCena, "50"}, std::pair{d->dbedtProdCena, "60"}}) {
+                field->setFocus();
+                retype(QLatin1String(typed));
+            }
+            for (const char *quantity : {"0", "-5"}) {
+                SCOPED_TRACE(quantity);
+                d->dbedtKolicina->setFocus();
+                retype(QLatin1String(quantity));
+                messages.clear();
+                key(Qt::Key_S, Qt::ControlModifier);
+                EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Količina mora biti veća od nule.")});
+                EXPECT_TRUE(d->dbedtKolicina->hasFocus());
+                EXPECT_TRUE(d->isVisible());
+            }
+            retype(QStringLiteral("2"));
+            messages.clear();
+            key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_FALSE(d->isVisible());
+        });
+        key(Qt::Key_Insert);
+    }
+    activate(form.get());
+    EXPECT_EQ(messageTexts(), QStringList());
+    const QString lot = QStringLiteral(" FROM _KalkulStav WHERE Oznaka = 1 AND Broj = 1 AND Rbr = 3");
+    EXPECT_EQ(money(QStringLiteral("SELECT Kolicina") + lot), QStringLiteral("2.00"));
+    EXPECT_EQ(text(QStringLiteral("SELECT RokTrajanja") + lot).left(10), QStringLiteral("2026-06-30"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM _KalkulStav WHERE Kolicina <= 0")), 0);
+    form->close();
+}
+
+// A lot invoices took goods from keeps its article: their items name the lot.
+TEST_P(KalkulScreen, ALotsArticleIsLockedOnceGoodsWereTaken)
+{
+    conn().exec(QStringLiteral("INSERT INTO _KalkulStav (Oznaka, Broj, Rbr, SifArt, Kolicina, FaktCena, ProdCena) "
+                               "VALUES (1, 1, 3, 2, 1, 10, 12)"));
+    auto form = open();
+    ASSERT_NE(form, nullptr);
+    key(Qt::Key_Tab);
+    // Lot 1/1/3 is untouched, 1/1/2 was sold from.
+    for (const auto &[rbr, locked] : {std::pair{"3", false}, std::pair{"2", true}}) {
+        SCOPED_TRACE(rbr);
+        ASSERT_EQ(current(form->frmKalkulStavke->dataset(), QStringLiteral("Rbr")), QLatin1String(rbr));
+        OnModal item([&](QWidget *w) {
+            auto *d = qobject_cast<TfKalkulStavkeDijalog *>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->frmArtikal->isEnabled(), !locked);
+            EXPECT_EQ(QApplication::focusWidget(), locked ? static_cast<QWidget *>(d->dtpRokTrajanja->lineEdit())
+                                                          : static_cast<QWidget *>(d->frmArtikal->dbLookField));
+            key(Qt::Key_Escape);
+        });
+        key(Qt::Key_Return);
+        activate(form.get());
+        key(Qt::Key_Up);
+    }
+    EXPECT_EQ(messageTexts(), QStringList());
+    form->close();
 }
 
 // A lot dialog shown again starts afresh: where the focus was when it last closed
@@ -617,7 +779,8 @@ TEST_P(KalkulScreen, ALotOpenedAgainKeepsItsRebateToTheCent)
         OnModal item([&](QWidget *w) {
             auto *d = qobject_cast<TfKalkulStavkeDijalog *>(w);
             ASSERT_NE(d, nullptr);
-            for (int i = 0; i < 6; ++i)
+            // Sold from: the article is locked and the expiry date comes first.
+            for (int i = 0; i < 4; ++i)
                 key(Qt::Key_Tab);
             ASSERT_TRUE(d->edtRabatProc->hasFocus());
             key(Qt::Key_Escape);

@@ -94,6 +94,10 @@ TEST_P(DocumentPrint, TheInvoicePrintsItsTitleItemsAndFiguresThatAddUp)
                                    QStringLiteral("adresa: Bulevar oslobođenja 1, 21000 Novi Sad, Srbija"),
                                    QStringLiteral("www.mojafirma.rs"), QStringLiteral("Strana 1 od 1")})
         EXPECT_FALSE(linesWith(text, {company}).isEmpty()) << company.toStdString();
+    // Its bank line is its own, from the company data: no other bank or account.
+    EXPECT_EQ(linesWith(text, {QStringLiteral("Banka Primer a.d., 160-123456-78")}).size(), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Intesa"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("160-0000412578901-57"))) << text.toStdString();
 }
 
 // Sixty items run over several pages: every page has the column header and the

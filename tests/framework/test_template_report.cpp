@@ -5,6 +5,7 @@
 #include "common/UiHelpers.h"
 #include "data/Dataset.h"
 #include "framework/PrintJob.h"
+#include "framework/SaveDialog.h"
 #include "framework/TemplateReport.h"
 #include "framework/c_Data.h"
 
@@ -199,6 +200,13 @@ TEST_P(TemplateReportTest, ThePreviewerShowsThePagesAndExportsAPdf)
             auto *dlg = qobject_cast<QFileDialog *>(d);
             ASSERT_NE(dlg, nullptr);
             EXPECT_EQ(dlg->objectName(), QStringLiteral("dlgIzvozPDF"));
+            // Serbian where the user looks, opening in the documents folder.
+            EXPECT_EQ(dlg->labelText(QFileDialog::LookIn), QStringLiteral("Pogledaj u:"));
+            EXPECT_EQ(dlg->labelText(QFileDialog::FileName), QStringLiteral("Naziv datoteke:"));
+            EXPECT_EQ(dlg->labelText(QFileDialog::FileType), QStringLiteral("Vrsta datoteke:"));
+            EXPECT_EQ(dlg->labelText(QFileDialog::Accept), QStringLiteral("&Snimi"));
+            EXPECT_EQ(dlg->labelText(QFileDialog::Reject), QStringLiteral("&Odustani"));
+            EXPECT_EQ(QDir(dlg->directory()).absolutePath(), QDir(DocumentsFolder()).absolutePath());
             EXPECT_TRUE(dlg->selectedFiles().value(0).endsWith(QStringLiteral("Račun br. 7-2025.pdf")));
             // The name typed where a person types it.
             auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));

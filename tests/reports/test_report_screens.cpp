@@ -362,9 +362,13 @@ TEST_P(ReportScreens, HeaderListDatesReloadOnLeavingAndImpossibleDatesAreNeverSe
         EXPECT_GE(d, QDate(2026, 6, 1));
     const int fromJune = after.size();
 
-    // An impossible date goes back to the last one held; the bound stays.
+    // An impossible date is refused by name, the last one held shows again; the bound stays.
     typeDate(r->dedOdDatuma, QStringLiteral("31.02.2024"));
+    messages.clear();
     leave(r->dedOdDatuma->lineEdit());
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("\"31.02.2024\" nije ispravan datum. Molim vas, unesite datum u polje "
+                                                         "\"Od datuma\" kao dd.mm.gggg.")});
+    EXPECT_TRUE(r->dedOdDatuma->lineEdit()->hasFocus());
     EXPECT_EQ(r->dedOdDatuma->lineEdit()->text(), QStringLiteral("01.06.2026"));
     EXPECT_EQ(r->dataset()->recordCount(), fromJune);
     EXPECT_TRUE(r->loaded());
@@ -655,7 +659,10 @@ TEST_P(ReportScreens, PaymentsFollowTheDueDateAndSumTheirAmounts)
         // A day the month does not have, typed over the date, is never sent: the
         // edit goes back to the last date.
         typeOver(r->dtpDatum, QStringLiteral("31.02.2026"));
+        messages.clear();
         leave(r->dtpDatum->lineEdit());
+        EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("\"31.02.2026\" nije ispravan datum. Molim vas, unesite datum u polje "
+                                                             "\"Na datum valute\" kao dd.mm.gggg.")});
         EXPECT_EQ(r->dtpDatum->lineEdit()->text(), QStringLiteral("30.06.2026"));
         EXPECT_EQ(footer("IznosFakture"), toJune);
         if (which == 1) {

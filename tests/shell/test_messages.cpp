@@ -144,6 +144,10 @@ TEST(ApplicationHandler, ShowsTheTextTheObjectAndTheAdvice)
         {"an engine error keeps the engine's text", [] { throw DbError(DbError::Other, QStringLiteral("relacija \"_x\" ne postoji")); },
          &edit,
          QStringLiteral("Tekst : \nrelacija \"_x\" ne postoji\n\nObjekat : QLineEdit\n\nProverite sve neophodne operacije u programu.")},
+        {"a full disk is said in Serbian above the engine's text",
+         [] { throw DbError(DbError::Other, QStringLiteral("database or disk is full")); }, &edit,
+         QStringLiteral("Tekst : \nDisk je pun: podaci nisu upisani. Oslobodite prostor na disku pa pokušajte ponovo.\n\n"
+                        "database or disk is full\n\nObjekat : QLineEdit\n\nProverite sve neophodne operacije u programu.")},
     };
     for (const Case &c : cases) {
         try {
