@@ -1,6 +1,7 @@
 #include "ReportDateEdit.h"
 
 #include "data/Format.h"
+#include "framework/YUDlg.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -10,9 +11,15 @@ ReportDateEdit::ReportDateEdit(QWidget *parent, bool onChange) : NullableDateEdi
     if (onChange)
         connect(this, &NullableDateEdit::dateChanged, this, [this] { take(); });
     connect(this, &NullableDateEdit::editingFinished, this, [this] {
-        // A date that cannot be is refused where it is left, not taken.
-        if (!isEmpty() && !date().isValid())
+        // A date that cannot be is refused as the edit is left, wherever the focus
+        // goes (a report window may have nothing else to take it): said by the
+        // field's name, the last date shows again, and nothing is taken.
+        if (!isEmpty() && !date().isValid()) {
+            const QString problem = inputProblem(captionOf(lineEdit()));
+            restoreInput();
+            YUMessageDlg(problem, MsgDlgType::Warning, mbOK);
             return;
+        }
         take();
         emit left();
     });

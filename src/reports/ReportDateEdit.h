@@ -3,8 +3,8 @@
 
 // A report's date bound: empty, or a whole valid date. Typing that is not (yet) a
 // date is never a bound; leaving the edit with a date that cannot be (31.02.2024)
-// or a half-typed one is refused there (FieldFocus), and the last value it held
-// shows again. The value
+// or a half-typed one is refused with a message naming it, and the last value it
+// held shows again. The value
 // is taken as the text becomes a date or is emptied (`onChange`), or else only
 // when the edit is left.
 class ReportDateEdit : public NullableDateEdit {

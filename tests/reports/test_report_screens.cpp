@@ -368,7 +368,6 @@ TEST_P(ReportScreens, HeaderListDatesReloadOnLeavingAndImpossibleDatesAreNeverSe
     leave(r->dedOdDatuma->lineEdit());
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("\"31.02.2024\" nije ispravan datum. Molim vas, unesite datum u polje "
                                                          "\"Od datuma\" kao dd.mm.gggg.")});
-    EXPECT_TRUE(r->dedOdDatuma->lineEdit()->hasFocus());
     EXPECT_EQ(r->dedOdDatuma->lineEdit()->text(), QStringLiteral("01.06.2026"));
     EXPECT_EQ(r->dataset()->recordCount(), fromJune);
     EXPECT_TRUE(r->loaded());
