@@ -157,6 +157,8 @@ QStringList missing(const Document &d)
 
 namespace {
 
+// The namespaces are the format's fixed names, written as they stand.
+const QString InvoiceNs = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
 const QString Cac = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
 const QString Cbc = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2");
 
@@ -272,10 +274,10 @@ QByteArray toXml(const Document &d)
     Writer x(&out);
     QXmlStreamWriter &w = x.w;
     w.writeStartDocument();
-    w.writeDefaultNamespace(QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"));
+    w.writeDefaultNamespace(InvoiceNs);
     w.writeNamespace(Cac, QStringLiteral("cac"));
     w.writeNamespace(Cbc, QStringLiteral("cbc"));
-    w.writeStartElement(QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"), QStringLiteral("Invoice"));
+    w.writeStartElement(InvoiceNs, QStringLiteral("Invoice"));
 
     x.cbc("CustomizationID", QLatin1String(CustomizationId));
     x.cbc("ID", d.number.trimmed());

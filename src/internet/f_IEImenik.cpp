@@ -189,6 +189,16 @@ void TfIEImenik::cbxMGChange()
     ApplyLocalFilter();
 }
 
+namespace {
+// A client made on the worker thread for one search or lookup.
+void prepareWorkerClient(WebClient &web, int timeoutMs, BackgroundWork::Control &c)
+{
+    prepareDirectoryClient(web);
+    web.setTimeout(timeoutMs);
+    web.setStopFlag(&c.stop);
+}
+} // namespace
+
 void TfIEImenik::setWebEnabled(bool enabled)
 {
     btnInternet->setEnabled(enabled);
@@ -218,9 +228,7 @@ void TfIEImenik::btnInternetClick()
         QStringLiteral("Pretraga po Internetu..."),
         [=](BackgroundWork::Control &c) {
             WebClient web;
-            prepareDirectoryClient(web);
-            web.setTimeout(timeoutMs);
-            web.setStopFlag(&c.stop);
+            prepareWorkerClient(web, timeoutMs, c);
             Connection store;
             store.open(connectionString);
             SearchControl control;
@@ -265,9 +273,7 @@ void TfIEImenik::btnMapaClick()
         QStringLiteral("Traženje ulice na mapi grada..."),
         [=](BackgroundWork::Control &c) {
             WebClient web;
-            prepareDirectoryClient(web);
-            web.setTimeout(timeoutMs);
-            web.setStopFlag(&c.stop);
+            prepareWorkerClient(web, timeoutMs, c);
             *found = FindStreetOnMap(web, site, grad, ulica);
         },
         [this, found](std::exception_ptr failure, bool stopped) {
